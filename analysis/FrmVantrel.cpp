@@ -1,0 +1,424 @@
+#include "analysis/FrmVantrel.h"
+
+#include "ui_FrmVantrel.h"
+
+#include "controls/zebdbgrid.h"
+#include "data/DataModPub.h"
+#include "data/Statements.h"
+#include "lookup/Getdata.h"
+#include "toolkit/app/Color.h"
+#include "toolkit/app/Error.h"
+#include "toolkit/app/Guard.h"
+#include "toolkit/app/WaitCursor.h"
+#include "toolkit/chart/BarSeries.h"
+#include "toolkit/chart/Chart.h"
+#include "toolkit/data/ClientDataSet.h"
+#include "toolkit/data/DataSetProvider.h"
+#include "toolkit/data/DataSource.h"
+#include "toolkit/data/Format.h"
+#include "toolkit/data/SqlDataSet.h"
+#include "toolkit/data/SqlQuery.h"
+#include "toolkit/skin/CompressedStoredSkin.h"
+#include "toolkit/skin/DesignFont.h"
+#include "toolkit/skin/SkinButton.h"
+#include "toolkit/skin/SkinButtonEdit.h"
+#include "toolkit/skin/SkinData.h"
+#include "toolkit/skin/SkinEdit.h"
+#include "toolkit/skin/SkinForm.h"
+#include "toolkit/skin/SkinMessage.h"
+#include "toolkit/skin/SkinPanel.h"
+#include "toolkit/skin/SkinStdLabel.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+
+namespace {
+
+const QStringList& sansSerif()
+{
+    static const QStringList families{QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                      QStringLiteral("AR PL UMing TW")};
+    return families;
+}
+
+const QStringList& arial()
+{
+    static const QStringList families{QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                                      QStringLiteral("AR PL UMing TW")};
+    return families;
+}
+
+const QStringList& ming()
+{
+    // 細明體 where it exists; the closest Ming face elsewhere.
+    static const QStringList families{QStringLiteral("細明體"), QStringLiteral("PMingLiU"), QStringLiteral("MingLiU"),
+                                      QStringLiteral("AR PL UMing TW"), QStringLiteral("AR PL UMing HK"),
+                                      QStringLiteral("Noto Serif CJK TC")};
+    return families;
+}
+
+} // namespace
+
+TFormVantrel::TFormVantrel(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::FrmVantrel>())
+{
+    ui->setupUi(this);
+    bsSkinPanel1 = ui->bsSkinPanel1;
+    bsSkinStdLabel1 = ui->bsSkinStdLabel1;
+    bsSkinEdit1 = ui->bsSkinEdit1;
+    bsSkinStdLabel3 = ui->bsSkinStdLabel3;
+    Ed_AccNo = ui->Ed_AccNo;
+    bsSkinEdit2 = ui->bsSkinEdit2;
+    bsSkinButton1 = ui->bsSkinButton1;
+    bsSkinButton2 = ui->bsSkinButton2;
+    bsSkinPanel2 = ui->bsSkinPanel2;
+    bsSkinPanel4 = ui->bsSkinPanel4;
+    zebdbgrid1 = ui->zebdbgrid1;
+    Chart1 = ui->Chart1;
+    bsSkinPanel3 = ui->bsSkinPanel3;
+    createComponents();
+    connectHandlers();
+    toolkit::guard(this, [this] { FormCreate(); });
+    bsSkinEdit1->setFocus(Qt::OtherFocusReason);
+}
+
+TFormVantrel::~TFormVantrel() = default;
+
+void TFormVantrel::createComponents()
+{
+    setFont(toolkit::designFont(sansSerif(), -11));
+
+    // The skinned frame and the skin it takes its look from.
+    bsCompressedStoredSkin1 = new toolkit::CompressedStoredSkin(this);
+    bsCompressedStoredSkin1->setObjectName(QStringLiteral("bsCompressedStoredSkin1"));
+    bsSkinData1 = new toolkit::SkinData(this);
+    bsSkinData1->setObjectName(QStringLiteral("bsSkinData1"));
+    bsSkinData1->setSkinEffects(true);
+    bsSkinData1->setCompressedStoredSkin(bsCompressedStoredSkin1);
+    bsBusinessSkinForm1 = new toolkit::SkinForm(this);
+    bsBusinessSkinForm1->setObjectName(QStringLiteral("bsBusinessSkinForm1"));
+    bsBusinessSkinForm1->setBorderIcons(toolkit::SkinForm::SystemMenu | toolkit::SkinForm::Minimize
+                                        | toolkit::SkinForm::Maximize | toolkit::SkinForm::RollUp);
+    bsBusinessSkinForm1->setShowIcon(false);
+    bsBusinessSkinForm1->setCaptionFont(toolkit::designFont(arial(), 14, true));
+    bsBusinessSkinForm1->setInactiveCaptionTextColor(toolkit::colors::ButtonShadow);
+    bsBusinessSkinForm1->setSkinData(bsSkinData1);
+    bsSkinMessage1 = new toolkit::SkinMessage(this);
+    bsSkinMessage1->setObjectName(QStringLiteral("bsSkinMessage1"));
+    bsSkinMessage1->setSkinData(bsSkinData1);
+    bsSkinMessage1->setButtonSkinDataName(QStringLiteral("button"));
+    bsSkinMessage1->setMessageLabelSkinDataName(QStringLiteral("stdlabel"));
+    bsSkinMessage1->setFont(toolkit::designFont(arial(), 14));
+
+    bsSkinPanel1->setBevel(toolkit::SkinPanel::Bevel::Raised);
+    bsSkinPanel2->setBevel(toolkit::SkinPanel::Bevel::Raised);
+    for (toolkit::SkinPanel* p : {bsSkinPanel1, bsSkinPanel2, bsSkinPanel3})
+        p->setSkinData(bsSkinData1);
+    bsSkinStdLabel1->setSkinData(bsSkinData1);
+    bsSkinStdLabel3->setSkinData(bsSkinData1);
+    bsSkinEdit1->setSkinData(bsSkinData1);
+    bsSkinEdit1->setFont(toolkit::designFont(arial(), 14));
+    Ed_AccNo->setSkinData(bsSkinData1);
+    bsSkinEdit2->setSkinData(bsSkinData1);
+    bsSkinButton1->setSkinData(bsSkinData1);
+    bsSkinButton2->setSkinData(bsSkinData1);
+
+    // The month table and its grid.
+    CDS_TMP = new toolkit::ClientDataSet(this);
+    CDS_TMP->setObjectName(QStringLiteral("CDS_TMP"));
+    DataSource1 = new toolkit::DataSource(this);
+    DataSource1->setObjectName(QStringLiteral("DataSource1"));
+    DataSource1->setDataSet(CDS_TMP);
+    zebdbgrid1->setDataSource(DataSource1);
+    zebdbgrid1->setColor(toolkit::colors::LightYellow);
+    zebdbgrid1->setFixedColor(toolkit::colors::LightYellow);
+    zebdbgrid1->setFlat(true);
+    zebdbgrid1->setTabKeyNavigation(false); // Tab leaves the grid, as in the other controls
+    zebdbgrid1->setFont(toolkit::designFont(ming(), -15));
+    zebdbgrid1->setTitleFont(toolkit::designFont(sansSerif(), -11));
+    zebdbgrid1->setZebra(true);
+    zebdbgrid1->setZebraColor(toolkit::colors::White);
+    zebdbgrid1->setZebraFontColor(toolkit::colors::WindowText);
+
+    // The chart.
+    Chart1->setGradientVisible(true);
+    Chart1->setBackWallColor(toolkit::colors::White);
+    Chart1->setBackWallBrushClear(true);
+    Chart1->setTitle({QString()});
+    Series1 = new toolkit::BarSeries(Chart1);
+    Series1->setObjectName(QStringLiteral("Series1"));
+    Series1->setMarksVisible(true);
+    Series1->setMarksArrowLength(20);
+    Series1->setSeriesColor(toolkit::colors::Red);
+    Series1->setXValuesOrderAscending(true);
+    Series1->setXValuesDateTime(false);
+    Series1->setYValuesName(QStringLiteral("Bar"));
+    Series1->setYValuesOrdered(false);
+    // A bar's mark reads as the amount does in the grid.
+    Series1->setMarkFormatter([](double v) { return toolkit::floatToStr(v); });
+    Chart1->addSeries(Series1);
+
+    // The totals query.
+    auto connection = [] { return dataModPubConnection(); };
+    SQLDataSet1 = new toolkit::SqlDataSet(this);
+    SQLDataSet1->setObjectName(QStringLiteral("SQLDataSet1"));
+    SQLDataSet1->setConnectionResolver(connection);
+    SQLDataSet1->setMaxBlobSize(200);
+    DataSetProvider1 = new toolkit::DataSetProvider(this);
+    DataSetProvider1->setObjectName(QStringLiteral("DataSetProvider1"));
+    DataSetProvider1->setDataSet(SQLDataSet1);
+    DataSetProvider1->setAllowCommandText(true);
+    ClientDataSet1 = new toolkit::ClientDataSet(this);
+    ClientDataSet1->setObjectName(QStringLiteral("ClientDataSet1"));
+    ClientDataSet1->setProvider(DataSetProvider1);
+
+    // The account list, lent to the lookup dialog, and the name query.
+    SQL_AccKind = new toolkit::SqlDataSet(this);
+    SQL_AccKind->setObjectName(QStringLiteral("SQL_AccKind"));
+    SQL_AccKind->setConnectionResolver(connection);
+    SQL_AccKind->setCommandText(statements::accountList());
+    SQL_AccKind->setMaxBlobSize(-1);
+    DSP_AccKind = new toolkit::DataSetProvider(this);
+    DSP_AccKind->setObjectName(QStringLiteral("DSP_AccKind"));
+    DSP_AccKind->setDataSet(SQL_AccKind);
+    DSP_AccKind->setAllowCommandText(true);
+    CDS_AccKind = new toolkit::ClientDataSet(this);
+    CDS_AccKind->setObjectName(QStringLiteral("CDS_AccKind"));
+    CDS_AccKind->setProvider(DSP_AccKind);
+    const auto field = [this](const char* name, int size, bool required, const char* label) {
+        toolkit::FieldDef d;
+        d.name = QString::fromLatin1(name);
+        d.type = toolkit::FieldType::String;
+        d.size = size;
+        d.required = required;
+        d.displayLabel = QString::fromUtf8(label);
+        CDS_AccKind->addField(d);
+    };
+    field("ACC_NO", 20, true, "會計科目");
+    field("ACC_NAME", 25, false, "科目名稱");
+    field("KIND_CODE", 1, false, "類別");
+    field("KIND_CODE_NAME", 10, false, "類別名稱");
+    DS_Search = new toolkit::DataSource(this);
+    DS_Search->setObjectName(QStringLiteral("DS_Search"));
+    DS_Search->setDataSet(CDS_AccKind);
+    SQLQuery1 = new toolkit::SqlQuery(this);
+    SQLQuery1->setObjectName(QStringLiteral("SQLQuery1"));
+    SQLQuery1->setConnectionResolver(connection);
+    SQLQuery1->setMaxBlobSize(200);
+}
+
+void TFormVantrel::connectHandlers()
+{
+    connect(bsSkinButton1, &QPushButton::clicked, this, [this] { toolkit::guard(this, [this] { bsSkinButton1Click(); }); });
+    connect(bsSkinButton2, &QPushButton::clicked, this, [this] { toolkit::guard(this, [this] { bsSkinButton2Click(); }); });
+    connect(Ed_AccNo, &toolkit::SkinButtonEdit::buttonClicked, this,
+            [this] { toolkit::guard(this, [this] { Ed_AccNoButtonClick(); }); });
+    for (QWidget* w : {static_cast<QWidget*>(bsSkinEdit1), static_cast<QWidget*>(Ed_AccNo), static_cast<QWidget*>(bsSkinEdit2)})
+        w->installEventFilter(this);
+    // A click that would take the focus out of the account box runs its exit check first.
+    const auto children = findChildren<QWidget*>();
+    for (QWidget* w : children)
+        if (!isInsideAccountBox(w))
+            w->installEventFilter(this);
+}
+
+void TFormVantrel::FormCreate()
+{
+    CDS_TMP->addFieldDef(QStringLiteral("MM"), toolkit::FieldType::String, 2);
+    CDS_TMP->addFieldDef(QStringLiteral("RAMT"), toolkit::FieldType::Float);
+    CDS_TMP->addIndexDef(QStringLiteral("MMIndex"), QStringLiteral("MM"));
+    CDS_TMP->createDataSet();
+    for (int month = 1; month <= 12; ++month) {
+        CDS_TMP->append();
+        CDS_TMP->field(0)->setAsString(QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0')));
+        CDS_TMP->field(1)->setAsInteger(0);
+        CDS_TMP->post();
+    }
+    zebdbgrid1->column(0)->setTitle(QStringLiteral("月"));
+    zebdbgrid1->column(1)->setTitle(QStringLiteral("收支金額"));
+    zebdbgrid1->setColumnWidth(0, 34);
+    zebdbgrid1->setColumnWidth(1, 118);
+}
+
+void TFormVantrel::bsSkinButton1Click()
+{
+    const toolkit::WaitCursor wait;
+    Series1->clear();
+    CDS_TMP->first();
+    while (!CDS_TMP->eof()) {
+        ClientDataSet1->close();
+        ClientDataSet1->setCommandText(statements::monthTotal());
+        ClientDataSet1->params().setString(QStringLiteral("YY"), bsSkinEdit1->text());
+        ClientDataSet1->params().setString(QStringLiteral("MM"), CDS_TMP->fieldByName(QStringLiteral("MM"))->asString());
+        ClientDataSet1->params().setString(QStringLiteral("ACC_NO"), Ed_AccNo->text());
+        ClientDataSet1->open();
+        // Read as text and converted with the same rules the text was made with.
+        const QString text = ClientDataSet1->isEmpty() ? QString() : ClientDataSet1->field(0)->asString();
+        const double total = toolkit::strToFloatDef(text, 0.0);
+        CDS_TMP->edit();
+        CDS_TMP->fieldByName(QStringLiteral("RAMT"))->setAsFloat(total);
+        CDS_TMP->post();
+        const toolkit::TColor color = total > 0 ? toolkit::colors::Blue : toolkit::colors::Red;
+        Series1->add(total, CDS_TMP->fieldByName(QStringLiteral("MM"))->asString() + QStringLiteral("月"), color);
+        CDS_TMP->next();
+    }
+}
+
+void TFormVantrel::bsSkinButton2Click()
+{
+    reject();
+}
+
+bool TFormVantrel::lookUpAccountName(QString* name)
+{
+    SQLQuery1->close();
+    SQLQuery1->setSql(statements::accountByCode());
+    SQLQuery1->params().setString(QStringLiteral("ACC_NO"), Ed_AccNo->text());
+    SQLQuery1->open();
+    if (SQLQuery1->fieldByName(QStringLiteral("ACC_NO"))->isNull())
+        return false;
+    *name = SQLQuery1->fieldByName(QStringLiteral("ACC_NAME"))->asString();
+    return true;
+}
+
+void TFormVantrel::Ed_AccNoExit()
+{
+    const QString code = Ed_AccNo->text();
+    if (code.isEmpty() || code.at(0) <= QLatin1Char('3')) {
+        bsSkinMessage1->warning(QStringLiteral("科目不合法..!"));
+        Ed_AccNo->clear();
+        bsSkinEdit2->clear();
+        Ed_AccNo->setFocus(Qt::OtherFocusReason);
+        toolkit::abortSilently();
+    }
+    QString name;
+    if (lookUpAccountName(&name))
+        bsSkinEdit2->setText(name);
+}
+
+void TFormVantrel::Ed_AccNoButtonClick()
+{
+    if (!CDS_AccKind->active())
+        CDS_AccKind->open();
+    TFrmgetdata* dialog = TFrmgetdata::CreateDialog();
+    dialog->SearchSource = DS_Search;
+    dialog->TableName = QStringLiteral("ACC_KIND");
+    dialog->SearchDataSet = CDS_AccKind;
+    if (!dialog->Execute())
+        return;
+    const QString code = DS_Search->dataSet()->fieldByName(QStringLiteral("ACC_NO"))->asString();
+    QString name;
+    // A code longer than the box holds cannot be shown as it is: it is not taken.
+    const bool fits = Ed_AccNo->maxLength() <= 0 || code.size() <= Ed_AccNo->maxLength();
+    if (fits) {
+        Ed_AccNo->setText(code);
+        if (lookUpAccountName(&name)) {
+            bsSkinEdit2->setText(name);
+            return;
+        }
+    }
+    bsSkinMessage1->warning(QStringLiteral("科目代號輸入錯誤..!"));
+    bsSkinEdit2->clear();
+    Ed_AccNo->setFocus(Qt::OtherFocusReason);
+}
+
+bool TFormVantrel::bsSkinEdit1KeyDown(int key)
+{
+    if (key == 13) {
+        focusNextPrevChild(true);
+        return true;
+    }
+    if (key == 27) {
+        focusNextPrevChild(false);
+        return true;
+    }
+    return false;
+}
+
+bool TFormVantrel::isInsideAccountBox(const QWidget* w) const
+{
+    for (const QWidget* p = w; p; p = p->parentWidget())
+        if (p == Ed_AccNo)
+            return true;
+    return false;
+}
+
+bool TFormVantrel::leaveAccountBox()
+{
+    if (m_checkingExit)
+        return true;
+    m_checkingExit = true;
+    const bool ok = toolkit::guard(this, [this] { Ed_AccNoExit(); });
+    m_checkingExit = false;
+    return ok;
+}
+
+bool TFormVantrel::focusNextPrevChild(bool next)
+{
+    if (isInsideAccountBox(focusWidget()) && !leaveAccountBox())
+        return true; // the focus stays in the account box
+    return QDialog::focusNextPrevChild(next);
+}
+
+bool TFormVantrel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress
+        && (watched == bsSkinEdit1 || watched == Ed_AccNo || watched == bsSkinEdit2)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        int code = 0;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            code = 13;
+        else if (key->key() == Qt::Key_Escape)
+            code = 27;
+        if (code && key->modifiers() == Qt::NoModifier) {
+            bool handled = false;
+            toolkit::guard(this, [&] {
+                if (watched == bsSkinEdit1)
+                    handled = bsSkinEdit1KeyDown(code);
+                else if (watched == Ed_AccNo)
+                    handled = Ed_AccNoKeyDown(code);
+                else
+                    handled = bsSkinEdit2KeyDown(code);
+            });
+            // Consumed here: the dialog would otherwise take Esc as Cancel.
+            return handled;
+        }
+    }
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+        && isInsideAccountBox(focusWidget())) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && !isInsideAccountBox(w)) {
+            // Would this click take the focus? Find the widget that accepts it.
+            QWidget* target = w;
+            while (target && target != this && !(target->isEnabled() && (target->focusPolicy() & Qt::ClickFocus)))
+                target = target->parentWidget();
+            if (target && target != this && !leaveAccountBox())
+                return true; // the click is dropped: the focus and the other control's action wait
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormVantrel::keyPressEvent(QKeyEvent* event)
+{
+    // There is no Cancel button: Esc does not close the dialog.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TFormVantrel::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_centred) {
+        m_centred = true;
+        if (QScreen* screen = this->screen()) {
+            QRect r = frameGeometry();
+            r.moveCenter(screen->availableGeometry().center());
+            move(r.topLeft());
+        }
+    }
+}

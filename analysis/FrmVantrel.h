@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class FrmVantrel;
+}
+
+namespace toolkit {
+class BarSeries;
+class Chart;
+class ClientDataSet;
+class CompressedStoredSkin;
+class DataSetProvider;
+class DataSource;
+class SkinButton;
+class SkinButtonEdit;
+class SkinData;
+class SkinEdit;
+class SkinForm;
+class SkinMessage;
+class SkinPanel;
+class SkinStdLabel;
+class SqlDataSet;
+class SqlQuery;
+} // namespace toolkit
+class Tzebdbgrid;
+
+// The income and expense analysis dialog: a year and an account in, the account's total for
+// each month of that year out, in the month grid and as a bar chart.
+class TFormVantrel : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormVantrel(QWidget* owner = nullptr);
+    ~TFormVantrel() override;
+
+    // Components, by their design names.
+    toolkit::SkinPanel* bsSkinPanel1;
+    toolkit::SkinStdLabel* bsSkinStdLabel1;
+    toolkit::SkinEdit* bsSkinEdit1;
+    toolkit::SkinStdLabel* bsSkinStdLabel3;
+    toolkit::SkinButtonEdit* Ed_AccNo;
+    toolkit::SkinEdit* bsSkinEdit2;
+    toolkit::SkinButton* bsSkinButton1;
+    toolkit::SkinButton* bsSkinButton2;
+    toolkit::SkinPanel* bsSkinPanel2;
+    toolkit::SkinPanel* bsSkinPanel4;
+    Tzebdbgrid* zebdbgrid1;
+    toolkit::Chart* Chart1;
+    toolkit::BarSeries* Series1;
+    toolkit::SkinPanel* bsSkinPanel3;
+
+    toolkit::SkinForm* bsBusinessSkinForm1;
+    toolkit::SkinData* bsSkinData1;
+    toolkit::CompressedStoredSkin* bsCompressedStoredSkin1;
+    toolkit::SkinMessage* bsSkinMessage1;
+
+    // The account list and the name query.
+    toolkit::SqlDataSet* SQL_AccKind;
+    toolkit::DataSetProvider* DSP_AccKind;
+    toolkit::ClientDataSet* CDS_AccKind;
+    toolkit::DataSource* DS_Search;
+    toolkit::SqlQuery* SQLQuery1;
+    // The totals query.
+    toolkit::SqlDataSet* SQLDataSet1;
+    toolkit::DataSetProvider* DataSetProvider1;
+    toolkit::ClientDataSet* ClientDataSet1;
+    // The month table.
+    toolkit::ClientDataSet* CDS_TMP;
+    toolkit::DataSource* DataSource1;
+
+    // Event handlers. They may throw; the connections run them through the handler guard.
+    void FormCreate();
+    void bsSkinButton1Click();
+    void bsSkinButton2Click();
+    void Ed_AccNoExit();
+    void Ed_AccNoButtonClick();
+    // Enter steps to the next control in tab order, Esc to the previous one; true when handled.
+    bool bsSkinEdit1KeyDown(int key);
+    bool Ed_AccNoKeyDown(int key) { return bsSkinEdit1KeyDown(key); }
+    bool bsSkinEdit2KeyDown(int key) { return bsSkinEdit1KeyDown(key); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void createComponents();
+    void connectHandlers();
+    // The account's name for the code in the account box; false when there is no such account.
+    bool lookUpAccountName(QString* name);
+    // Runs the account box's exit check before the focus would leave it; false keeps it there.
+    bool leaveAccountBox();
+    bool isInsideAccountBox(const QWidget* w) const;
+
+    std::unique_ptr<Ui::FrmVantrel> ui;
+    bool m_checkingExit = false;
+    bool m_centred = false;
+};

@@ -1,0 +1,46 @@
+#include "data/DataModPub.h"
+
+#include "toolkit/data/SqlConnection.h"
+
+TDataModPub* DataModPub = nullptr;
+
+TDataModPub::TDataModPub(QObject* owner) : QObject(owner), SQLConnection1(new toolkit::SqlConnection(this))
+{
+    setObjectName(QStringLiteral("DataModPub"));
+    SQLConnection1->setObjectName(QStringLiteral("SQLConnection1"));
+    SQLConnection1->setConnectionName(QStringLiteral("Halvane"));
+    SQLConnection1->setDriverName(QStringLiteral("Interbase"));
+    SQLConnection1->setGetDriverFunc(QStringLiteral("getSQLDriverINTERBASE"));
+    SQLConnection1->setLibraryName(QStringLiteral("dbexpint.dll"));
+    SQLConnection1->setVendorLib(QStringLiteral("gds32.dll"));
+    SQLConnection1->setLoadParamsOnConnect(true);
+    SQLConnection1->setLoginPrompt(false);
+    // What the definitions file's section is expected to hold. Database, User_Name and Password
+    // are site settings: they have no value here and come from the file.
+    SQLConnection1->setParams({
+        {QStringLiteral("DriverName"), QStringLiteral("Interbase")},
+        {QStringLiteral("Database"), QString()},
+        {QStringLiteral("RoleName"), QStringLiteral("RoleName")},
+        {QStringLiteral("User_Name"), QString()},
+        {QStringLiteral("Password"), QString()},
+        {QStringLiteral("ServerCharSet"), QString()},
+        {QStringLiteral("SQLDialect"), QStringLiteral("3")},
+        {QStringLiteral("BlobSize"), QStringLiteral("200")},
+        {QStringLiteral("CommitRetain"), QStringLiteral("False")},
+        {QStringLiteral("WaitOnLocks"), QStringLiteral("True")},
+        {QStringLiteral("ErrorResourceFile"), QString()},
+        {QStringLiteral("LocaleCode"), QStringLiteral("0000")},
+        {QStringLiteral("Interbase TransIsolation"), QStringLiteral("ReadCommited")},
+        {QStringLiteral("Trim Char"), QStringLiteral("False")},
+    });
+}
+
+TDataModPub::~TDataModPub()
+{
+    SQLConnection1->close();
+}
+
+toolkit::SqlConnection* dataModPubConnection()
+{
+    return DataModPub ? DataModPub->SQLConnection1 : nullptr;
+}

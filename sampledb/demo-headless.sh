@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# demo-headless.sh BUILD: no screen on this machine, so the demo runs on a virtual one, keeps a
+# picture of the dialog in BUILD/demo/dialog.png and closes it from the keyboard.
+set -euo pipefail
+build=${1:?build folder}
+display=:$(( (RANDOM % 400) + 100 ))
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true' EXIT
+export DISPLAY=$display
+for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+"$build/vantrel-host" &
+host=$!
+win=
+for _ in $(seq 1 100); do
+  win=$(xdotool search --name '收入費用分析' 2>/dev/null | head -n 1) && [ -n "$win" ] && break
+  sleep 0.1
+done
+if [ -n "$win" ]; then
+  sleep 1
+  import -window root "$build/demo/dialog.png"
+  echo "no display here: the dialog ran on a virtual screen; its picture is $build/demo/dialog.png"
+  xdotool windowactivate --sync "$win" 2>/dev/null || true
+  # year box, back round to the grid, back to the exit button, press it
+  xdotool key --window "$win" shift+Tab shift+Tab space
+fi
+wait $host

@@ -1,0 +1,341 @@
+// The connection module: finding and reading the definitions files, each of their errors, and
+// connecting through each path to real Firebird databases, embedded and on a server.
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "data/DataModPub.h"
+#include "data/Statements.h"
+#include "tests/fixture/Fixture.h"
+#include "toolkit/app/Error.h"
+#include "toolkit/data/ClientDataSet.h"
+#include "toolkit/data/DataSetProvider.h"
+#include "toolkit/data/SqlConnection.h"
+#include "toolkit/data/SqlDataSet.h"
+#include "toolkit/data/SqlQuery.h"
+
+#include <QDir>
+#include <QFile>
+
+using fixture::Lines;
+using fixture::TestDatabase;
+
+namespace {
+
+// The message of the error that opening the module's connection raises; empty when it opens.
+QString openError()
+{
+    TDataModPub module;
+    try {
+        module.SQLConnection1->open();
+    } catch (const toolkit::Error& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+Lines without(Lines lines, const QString& key)
+{
+    lines.removeIf([&](const auto& l) { return l.first == key; });
+    return lines;
+}
+
+Lines with(Lines lines, const QString& key, const QString& value)
+{
+    for (auto& l : lines)
+        if (l.first == key) {
+            l.second = value;
+            return lines;
+        }
+    lines.append({key, value});
+    return lines;
+}
+
+// Reads one column of a statement's rows through a provider, as the forms do.
+QStringList column(toolkit::SqlConnection* c, const QString& sql, int col = 0)
+{
+    toolkit::SqlDataSet sqlds;
+    sqlds.setConnection(c);
+    toolkit::DataSetProvider provider;
+    provider.setDataSet(&sqlds);
+    provider.setAllowCommandText(true);
+    toolkit::ClientDataSet cds;
+    cds.setProvider(&provider);
+    cds.setCommandText(sql);
+    cds.open();
+    QStringList out;
+    for (cds.first(); !cds.eof(); cds.next())
+        out << cds.field(col)->asString();
+    return out;
+}
+
+} // namespace
+
+class TestConnection : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_db = TestDatabase::sample(QStringLiteral("conn"));
+        QVERIFY(m_db);
+    }
+
+    void cleanup() { fixture::setDefinitionsOverride(QString(), QString()); }
+
+    void moduleCarriesItsSettings()
+    {
+        TDataModPub module;
+        toolkit::SqlConnection* c = module.SQLConnection1;
+        QCOMPARE(c->objectName(), QStringLiteral("SQLConnection1"));
+        QCOMPARE(c->connectionName(), QStringLiteral("Halvane"));
+        QCOMPARE(c->driverName(), QStringLiteral("Interbase"));
+        QCOMPARE(c->getDriverFunc(), QStringLiteral("getSQLDriverINTERBASE"));
+        QCOMPARE(c->libraryName(), QStringLiteral("dbexpint.dll"));
+        QCOMPARE(c->vendorLib(), QStringLiteral("gds32.dll"));
+        QVERIFY(c->loadParamsOnConnect());
+        QVERIFY(!c->loginPrompt());
+        QVERIFY(!c->connected());
+        const QStringList names{"DriverName", "Database", "RoleName", "User_Name", "Password", "ServerCharSet",
+                                "SQLDialect", "BlobSize", "CommitRetain", "WaitOnLocks", "ErrorResourceFile",
+                                "LocaleCode", "Interbase TransIsolation", "Trim Char"};
+        QCOMPARE(c->paramNames(), names);
+        const QStringList values{"Interbase", "", "RoleName", "", "", "", "3", "200", "False", "True", "", "0000",
+                                 "ReadCommited", "False"};
+        for (int i = 0; i < names.size(); ++i)
+            QCOMPARE(c->param(names[i]), values[i]);
+    }
+
+    void noDefinitionsFileBesideTheExecutable()
+    {
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/dbxconnections.ini");
+        QFile::remove(beside);
+        QCOMPARE(openError(), QStringLiteral("Driver/Connection Registry File '%1' not found").arg(QDir::toNativeSeparators(beside)));
+    }
+
+    void definitionErrors_data()
+    {
+        QTest::addColumn<QString>("connKey");
+        QTest::addColumn<QString>("connValue"); // "-" removes the line
+        QTest::addColumn<QString>("driverKey");
+        QTest::addColumn<QString>("driverValue");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no DriverName") << "DriverName" << "-" << "" << "" << "Missing DriverName property";
+        QTest::newRow("empty DriverName") << "DriverName" << "" << "" << "" << "Missing DriverName property";
+        QTest::newRow("driver not defined") << "DriverName" << "Oracle" << "" << "" << "DLL/Shared Library Name not Set";
+        QTest::newRow("empty LibraryName") << "" << "" << "LibraryName" << "" << "DLL/Shared Library Name not Set";
+        QTest::newRow("no VendorLib") << "" << "" << "VendorLib" << "-" << "DLL/Shared Library Name not Set";
+        QTest::newRow("no Database") << "Database" << "-" << "" << "" << "Missing Database property";
+        QTest::newRow("empty Database") << "Database" << "" << "" << "" << "Missing Database property";
+        QTest::newRow("client library absent") << "" << "" << "VendorLib" << "libnotthere.so.9" << "Unable to Load libnotthere.so.9";
+        QTest::newRow("driver library absent") << "" << "" << "LibraryName" << "libqsqlnothing.so" << "Unable to Load libqsqlnothing.so";
+        QTest::newRow("not a driver library") << "" << "" << "LibraryName" << "/lib/x86_64-linux-gnu/libz.so.1"
+                                              << "Unable to Load /lib/x86_64-linux-gnu/libz.so.1";
+        QTest::newRow("driver not offered") << "" << "" << "GetDriverFunc" << "getSQLDriverINTERBASE"
+                                            << "Unable to Find Procedure getSQLDriverINTERBASE";
+        QTest::newRow("database file absent") << "Database" << "/nonexistent/acc.fdb" << "" << "" << "*";
+    }
+
+    void definitionErrors()
+    {
+        QFETCH(QString, connKey);
+        QFETCH(QString, connValue);
+        QFETCH(QString, driverKey);
+        QFETCH(QString, driverValue);
+        QFETCH(QString, message);
+        const QString dir = fixture::useDatabase(*m_db);
+        Lines conn = m_db->connectionLines();
+        Lines drv = fixture::driverLines();
+        if (!connKey.isEmpty())
+            conn = connValue == QLatin1String("-") ? without(conn, connKey) : with(conn, connKey, connValue);
+        if (!driverKey.isEmpty())
+            drv = driverValue == QLatin1String("-") ? without(drv, driverKey) : with(drv, driverKey, driverValue);
+        fixture::writeIni(dir + QStringLiteral("/dbxconnections.ini"), QStringLiteral("Halvane"), conn);
+        fixture::writeIni(dir + QStringLiteral("/dbxdrivers.ini"), QStringLiteral("Interbase"), drv);
+        const QString error = openError();
+        if (message == QLatin1String("*")) // the server's own words
+            QVERIFY2(!error.isEmpty() && error.contains(QLatin1String("nonexistent")), qPrintable(error));
+        else
+            QCOMPARE(error, message);
+    }
+
+    void filesThatCannotBeUsed_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("connections missing") << "conn" << "missing";
+        QTest::newRow("drivers missing") << "drv" << "missing";
+        QTest::newRow("connections is a folder") << "conn" << "folder";
+        QTest::newRow("connections empty") << "conn" << "empty";
+        QTest::newRow("drivers empty") << "drv" << "empty";
+        QTest::newRow("connections binary") << "conn" << "binary";
+    }
+
+    void filesThatCannotBeUsed()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, what);
+        const QString dir = fixture::useDatabase(*m_db);
+        const QString file = dir + (which == QLatin1String("conn") ? QStringLiteral("/dbxconnections.ini") : QStringLiteral("/dbxdrivers.ini"));
+        QFile::remove(file);
+        if (what == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(file));
+        if (what == QLatin1String("empty") || what == QLatin1String("binary")) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (what == QLatin1String("binary"))
+                for (int i = 0; i < 4096; ++i)
+                    f.putChar(char((i * 131) & 0xFF));
+        }
+        const QString shown = QDir::toNativeSeparators(file);
+        const QString error = openError();
+        if (what == QLatin1String("missing"))
+            QCOMPARE(error, QStringLiteral("Driver/Connection Registry File '%1' not found").arg(shown));
+        else if (what == QLatin1String("folder"))
+            QCOMPARE(error, QStringLiteral("Driver/Connection Registry File '%1' cannot be read").arg(shown));
+        else if (which == QLatin1String("conn"))
+            QCOMPARE(error, QStringLiteral("Missing DriverName property"));
+        else
+            QCOMPARE(error, QStringLiteral("DLL/Shared Library Name not Set"));
+    }
+
+    void connectsThroughTheUserSettings()
+    {
+        fixture::useDatabase(*m_db);
+        TDataModPub module;
+        const QStringList names = column(module.SQLConnection1, QStringLiteral("select ACC_NAME from ACC_KIND where ACC_NO = '4101'"));
+        QCOMPARE(names, QStringList{QStringLiteral("銷貨收入")});
+        QVERIFY(module.SQLConnection1->connected());
+        // The password was handed to the driver, not kept by Qt.
+        QCOMPARE(module.SQLConnection1->database().password(), QString());
+    }
+
+    void connectsBesideTheExecutable()
+    {
+        const QString exeDir = QCoreApplication::applicationDirPath();
+        fixture::writeIni(exeDir + QStringLiteral("/dbxconnections.ini"), QStringLiteral("Halvane"), m_db->connectionLines());
+        fixture::writeIni(exeDir + QStringLiteral("/dbxdrivers.ini"), QStringLiteral("Interbase"), fixture::driverLines());
+        fixture::setDefinitionsOverride(QString(), QString());
+        const QString error = openError();
+        QFile::remove(exeDir + QStringLiteral("/dbxconnections.ini"));
+        QFile::remove(exeDir + QStringLiteral("/dbxdrivers.ini"));
+        QCOMPARE(error, QString());
+    }
+
+    void linesAreLoadedOncePerModule()
+    {
+        const QString dir = fixture::useDatabase(*m_db);
+        TDataModPub module;
+        toolkit::SqlConnection* c = module.SQLConnection1;
+        c->open();
+        QCOMPARE(c->param(QStringLiteral("Database")), m_db->databaseName());
+        QCOMPARE(c->param(QStringLiteral("RoleName")), QStringLiteral("RoleName"));
+        c->close();
+        fixture::writeIni(dir + QStringLiteral("/dbxconnections.ini"), QStringLiteral("Halvane"),
+                          with(m_db->connectionLines(), QStringLiteral("Database"), QStringLiteral("/elsewhere.fdb")));
+        c->open(); // later connects reuse the lines read first
+        QVERIFY(c->connected());
+        QCOMPARE(c->param(QStringLiteral("Database")), m_db->databaseName());
+    }
+
+    void aFailedConnectIsTriedAgain()
+    {
+        const QString dir = fixture::useDatabase(*m_db);
+        QFile::remove(dir + QStringLiteral("/dbxconnections.ini"));
+        TDataModPub module;
+        QVERIFY_THROWS_EXCEPTION(toolkit::Error, module.SQLConnection1->open());
+        QVERIFY(!module.SQLConnection1->connected());
+        fixture::writeIni(dir + QStringLiteral("/dbxconnections.ini"), QStringLiteral("Halvane"), m_db->connectionLines());
+        module.SQLConnection1->open();
+        QVERIFY(module.SQLConnection1->connected());
+    }
+
+    void connectsToTheServer()
+    {
+        auto db = TestDatabase::sample(QStringLiteral("conn-server"), QStringLiteral("UTF8"), TestDatabase::Where::Server);
+        QVERIFY(db);
+        fixture::useDatabase(*db);
+        TDataModPub module;
+        QCOMPARE(column(module.SQLConnection1, QStringLiteral("select count(*) from ACC_KIND")), QStringList{QStringLiteral("48")});
+    }
+
+    void wrongPasswordGivesTheServersMessageWithoutIt()
+    {
+        auto db = TestDatabase::create(QStringLiteral("conn-password"), QStringLiteral("UTF8"), TestDatabase::Where::Server);
+        QVERIFY(db);
+        const QString dir = fixture::useDatabase(*db);
+        const QString wrong = QStringLiteral("Wr0ng-s3cret-%1").arg(QCoreApplication::applicationPid());
+        fixture::writeIni(dir + QStringLiteral("/dbxconnections.ini"), QStringLiteral("Halvane"),
+                          with(db->connectionLines(), QStringLiteral("Password"), wrong));
+        const QString error = openError();
+        QVERIFY2(error.contains(QLatin1String("password"), Qt::CaseInsensitive), qPrintable(error));
+        QVERIFY(!error.contains(wrong));
+        QVERIFY(!error.contains(fixture::server().password));
+    }
+
+    void chineseNamesComeBackIntact_data()
+    {
+        QTest::addColumn<QString>("charset");
+        QTest::newRow("UTF8") << "UTF8";
+        QTest::newRow("BIG_5") << "BIG_5";
+    }
+
+    void chineseNamesComeBackIntact()
+    {
+        QFETCH(QString, charset);
+        auto db = TestDatabase::sample(QStringLiteral("names-") + charset, charset);
+        QVERIFY(db);
+        fixture::useDatabase(*db);
+        TDataModPub module;
+        const QStringList names = column(module.SQLConnection1,
+                                         QStringLiteral("select ACC_NAME from ACC_KIND where ACC_NO in ('4101', '6109', '7111') order by ACC_NO"));
+        QCOMPARE(names, (QStringList{QStringLiteral("銷貨收入"), QStringLiteral("水電瓦斯費"), QStringLiteral("兌換損益")}));
+        // A bound parameter in Chinese finds them too.
+        toolkit::SqlQuery q;
+        q.setConnection(module.SQLConnection1);
+        q.setSql(QStringLiteral("select ACC_NO from ACC_KIND where ACC_NAME like :P order by ACC_NO"));
+        q.params().setString(QStringLiteral("P"), QStringLiteral("銷貨%"));
+        q.open();
+        QCOMPARE(q.fieldByName(QStringLiteral("ACC_NO"))->asString(), QStringLiteral("4101"));
+    }
+
+    void aStatementIsPreparedOncePerActionAndLetGoAfterIt()
+    {
+        // Through the server: another process writes while this one is attached.
+        auto db = TestDatabase::sample(QStringLiteral("conn-actions"), QStringLiteral("UTF8"), TestDatabase::Where::Server);
+        QVERIFY(db);
+        fixture::useDatabase(*db);
+        TDataModPub module;
+        toolkit::SqlDataSet sqlds;
+        sqlds.setConnection(module.SQLConnection1);
+        toolkit::DataSetProvider provider;
+        provider.setDataSet(&sqlds);
+        provider.setAllowCommandText(true);
+        toolkit::ClientDataSet cds;
+        cds.setProvider(&provider);
+        auto total = [&](const QString& mm) {
+            cds.close();
+            cds.setCommandText(statements::monthTotal());
+            cds.params().setString(QStringLiteral("YY"), QStringLiteral("2031"));
+            cds.params().setString(QStringLiteral("MM"), mm);
+            cds.params().setString(QStringLiteral("ACC_NO"), QStringLiteral("4101"));
+            cds.open();
+            return cds.isEmpty() ? QString() : cds.field(0)->asString();
+        };
+        for (int m = 1; m <= 12; ++m)
+            QCOMPARE(total(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'))), QString());
+        QCOMPARE(sqlds.prepareCount(), 1);
+        QVERIFY(sqlds.hasPreparedStatement());
+        QCoreApplication::processEvents(); // the action ends
+        QVERIFY(!sqlds.hasPreparedStatement());
+        // Another desk commits a row; the next action sees it.
+        db->execute(QStringLiteral("insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2031', '03', '4101', 12.34)"));
+        QCOMPARE(total(QStringLiteral("03")), QLocale().toString(12.34));
+        QCOMPARE(sqlds.prepareCount(), 2);
+    }
+};
+
+FIXTURE_TEST_MAIN(TestConnection)
+#include "tst_connection.moc"

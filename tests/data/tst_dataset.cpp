@@ -1,0 +1,245 @@
+// The in-memory dataset, its fields and the number format, without a database.
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "tests/fixture/Fixture.h"
+#include "toolkit/app/Error.h"
+#include "toolkit/data/ClientDataSet.h"
+#include "toolkit/data/DataSource.h"
+#include "toolkit/data/Format.h"
+#include "toolkit/data/RecordStore.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace toolkit;
+
+class TestDataSet : public QObject {
+    Q_OBJECT
+
+private:
+    static std::unique_ptr<ClientDataSet> months()
+    {
+        auto ds = std::make_unique<ClientDataSet>();
+        ds->addFieldDef(QStringLiteral("MM"), FieldType::String, 2);
+        ds->addFieldDef(QStringLiteral("RAMT"), FieldType::Float);
+        ds->createDataSet();
+        for (int m = 1; m <= 12; ++m) {
+            ds->append();
+            ds->field(0)->setAsString(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
+            ds->field(1)->setAsInteger(0);
+            ds->post();
+        }
+        return ds;
+    }
+
+private Q_SLOTS:
+    void cursorWalksRowsInOrder()
+    {
+        auto ds = months();
+        QCOMPARE(ds->recordCount(), 12);
+        QCOMPARE(ds->recNo(), 11); // appends leave the cursor on the last row
+        QStringList seen;
+        for (ds->first(); !ds->eof(); ds->next())
+            seen << ds->fieldByName(QStringLiteral("mm"))->asString();
+        QCOMPARE(seen.size(), 12);
+        QCOMPARE(seen.first(), QStringLiteral("01"));
+        QCOMPARE(seen.last(), QStringLiteral("12"));
+        QVERIFY(ds->eof());
+        QCOMPARE(ds->recNo(), 11);
+        ds->prior();
+        QCOMPARE(ds->recNo(), 10);
+        QVERIFY(!ds->eof());
+        ds->first();
+        ds->prior();
+        QVERIFY(ds->bof());
+        QCOMPARE(ds->recNo(), 0);
+    }
+
+    void editPostChangesOneRowAndTellsViews()
+    {
+        auto ds = months();
+        ds->setRecNo(2);
+        QSignalSpy changed(ds.get(), &QAbstractItemModel::dataChanged);
+        ds->edit();
+        ds->fieldByName(QStringLiteral("RAMT"))->setAsFloat(-1234.5);
+        ds->post();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(ds->fieldByName(QStringLiteral("RAMT"))->asFloat(), -1234.5);
+        QCOMPARE(ds->valueAt(3, 1).toDouble(), 0.0);
+        QCOMPARE(ds->recordCount(), 12);
+        QCOMPARE(ds->data(ds->index(2, 1), Qt::TextAlignmentRole).toInt() & Qt::AlignRight, int(Qt::AlignRight));
+    }
+
+    void writingOutsideEditFails()
+    {
+        auto ds = months();
+        bool threw = false;
+        try {
+            ds->field(1)->setAsFloat(1);
+        } catch (const Error& e) {
+            threw = e.message().contains(QLatin1String("not in edit or insert mode"));
+        }
+        QVERIFY(threw);
+        QVERIFY_THROWS_EXCEPTION(Error, ds->fieldByName(QStringLiteral("NOPE")));
+    }
+
+    void stringFieldKeepsItsSize()
+    {
+        auto ds = months();
+        ds->edit();
+        ds->field(0)->setAsString(QStringLiteral("123"));
+        ds->post();
+        QCOMPARE(ds->field(0)->asString(), QStringLiteral("12"));
+    }
+
+    void requiredFieldMustHaveAValue()
+    {
+        ClientDataSet ds;
+        ds.addFieldDef(QStringLiteral("ACC_NO"), FieldType::String, 20, true);
+        ds.createDataSet();
+        ds.append();
+        QVERIFY_THROWS_EXCEPTION(Error, ds.post());
+        ds.cancel();
+        QCOMPARE(ds.recordCount(), 0);
+        QVERIFY(ds.eof() && ds.bof());
+    }
+
+    void closedDataSetRefusesFieldAccess()
+    {
+        ClientDataSet ds0;
+        FieldDef d;
+        d.name = QStringLiteral("ACC_NO");
+        d.size = 20;
+        Field* f = ds0.addField(d); // a design field outlives close
+        ds0.createDataSet();
+        auto* ds = &ds0;
+        ds->close();
+        QCOMPARE(ds->rowCount(), 0);
+        QVERIFY_THROWS_EXCEPTION(Error, f->asString());
+    }
+
+    void dataSourceFollowsDataSetAndForgetsItWhenItGoes()
+    {
+        DataSource src;
+        QSignalSpy spy(&src, &DataSource::dataSetChanged);
+        auto ds = months();
+        src.setDataSet(ds.get());
+        QCOMPARE(src.dataSet(), ds.get());
+        ds.reset();
+        QCOMPARE(src.dataSet(), nullptr);
+        QCOMPARE(spy.count(), 2);
+    }
+
+    void recordStoreRoundTripsEveryType()
+    {
+        RecordStore store;
+        store.setTypes({FieldType::String, FieldType::Integer, FieldType::LargeInt, FieldType::Float, FieldType::Bcd,
+                        FieldType::Boolean, FieldType::Date, FieldType::Time, FieldType::DateTime, FieldType::Blob});
+        const QDateTime dt(QDate(2026, 12, 23), QTime(23, 59, 58, 999));
+        const QVariant row1[] = {QStringLiteral("銷貨收入 🧾"), 42, qlonglong(-9007199254740993LL), -0.1,
+                                 QStringLiteral("12345678901234.5678"), true, QDate(2025, 2, 28), QTime(13, 5, 7, 1),
+                                 dt, QByteArray("\0\1\2", 3)};
+        const QVariant row2[] = {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                                 QVariant(), QVariant(), QVariant(), QVariant(), QVariant()};
+        store.appendRow(row1);
+        store.appendRow(row2);
+        for (int c = 0; c < 10; ++c) {
+            QCOMPARE(store.value(0, c), row1[c]);
+            QVERIFY2(store.isNull(1, c), qPrintable(QString::number(c)));
+        }
+        const QVariant row3[] = {QString(), 1, qlonglong(1), 1.0, QStringLiteral("1"), false, QDate(), QTime(), QDateTime(), QByteArray()};
+        store.setRow(1, row3);
+        QCOMPARE(store.value(1, 5).toBool(), false);
+        QCOMPARE(store.value(1, 3).toDouble(), 1.0);
+    }
+
+    void recordStoreStaysCompact()
+    {
+        RecordStore store;
+        store.setTypes({FieldType::String, FieldType::String, FieldType::String, FieldType::String});
+        std::size_t raw = 0;
+        for (int i = 0; i < 100000; ++i) {
+            const QVariant row[] = {QStringLiteral("A%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("應收帳款%1").arg(i),
+                                    QStringLiteral("1"), QStringLiteral("資產")};
+            for (const auto& v : row)
+                raw += std::size_t(v.toString().toUtf8().size());
+            store.appendRow(row);
+        }
+        QVERIFY2(store.bytesUsed() < raw * 2, qPrintable(QStringLiteral("%1 bytes for %2 bytes of text").arg(store.bytesUsed()).arg(raw)));
+        QCOMPARE(store.value(99999, 1).toString(), QStringLiteral("應收帳款99999"));
+    }
+
+    void numbersRoundTripInTheUsersLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        const struct {
+            const char* locale;
+            double value;
+            const char* text;
+        } cases[] = {
+            {"en_US", 1234567.89, "1234567.89"},   {"en_US", -1234567.89, "-1234567.89"},
+            {"de_DE", 1234567.89, "1234567,89"},   {"de_DE", -1234567.89, "-1234567,89"},
+            {"zh_TW", 1234567.89, "1234567.89"},   {"zh_TW", -1234567.89, "-1234567.89"},
+            {"fr_FR", 9876543210.12, "9876543210,12"}, {"en_US", 0.0, "0"},
+            {"en_US", 0.01, "0.01"},               {"de_DE", 12345678901.25, "12345678901,25"},
+        };
+        for (const auto& c : cases)
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(c.locale)).arg(c.value, 0, 'f', 2)))
+                << QString::fromLatin1(c.locale) << c.value << QString::fromUtf8(c.text);
+    }
+
+    void numbersRoundTripInTheUsersLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        const QLocale saved;
+        QLocale::setDefault(QLocale(locale));
+        const QString shown = floatToStr(value);
+        bool ok = false;
+        const double back = strToFloat(shown, &ok);
+        QLocale::setDefault(saved);
+        QCOMPARE(shown, text);
+        QVERIFY(ok);
+        QCOMPARE(back, value);
+    }
+
+    void notANumberReadsAsNothing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("spaces") << QStringLiteral("   ");
+        QTest::newRow("letters") << QStringLiteral("abc");
+        QTest::newRow("inf") << QStringLiteral("inf");
+        QTest::newRow("nan") << QStringLiteral("nan");
+    }
+
+    void notANumberReadsAsNothing()
+    {
+        QFETCH(QString, text);
+        bool ok = true;
+        QCOMPARE(strToFloat(text, &ok), 0.0);
+        QVERIFY(!ok);
+        QCOMPARE(strToFloatDef(text, 7.0), 7.0);
+    }
+
+    void exactDecimalsShowInTheUsersLocale()
+    {
+        const QLocale saved;
+        QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+        const QString a = decimalToDisplay(QStringLiteral("-1234567.8900"));
+        const QString b = decimalToDisplay(QStringLiteral("10000.00"));
+        const QString c = decimalToDisplay(QStringLiteral("-0.00"));
+        QLocale::setDefault(saved);
+        QCOMPARE(a, QStringLiteral("-1234567,89"));
+        QCOMPARE(b, QStringLiteral("10000"));
+        QCOMPARE(c, QStringLiteral("0"));
+    }
+};
+
+FIXTURE_TEST_MAIN(TestDataSet)
+#include "tst_dataset.moc"

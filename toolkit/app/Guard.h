@@ -1,0 +1,31 @@
+#pragma once
+
+#include "toolkit/app/Error.h"
+#include "toolkit/app/ErrorBox.h"
+
+#include <QCoreApplication>
+#include <exception>
+#include <utility>
+
+class QWidget;
+
+namespace toolkit {
+
+void reportException(QWidget* context, std::exception_ptr e);
+
+// Every event handler runs through this: an exception never reaches Qt's event loop.
+// Its message goes to the default error box and the dialog stays open; the silent abort shows nothing.
+// Returns false when the handler did not finish.
+template <typename F>
+bool guard(QWidget* context, F&& handler) noexcept
+{
+    try {
+        std::forward<F>(handler)();
+        return true;
+    } catch (...) {
+        reportException(context, std::current_exception());
+        return false;
+    }
+}
+
+} // namespace toolkit

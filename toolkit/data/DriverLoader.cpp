@@ -1,0 +1,110 @@
+#include "toolkit/data/DriverLoader.h"
+
+#include "toolkit/app/Error.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibrary>
+#include <QPluginLoader>
+#include <QSqlDriver>
+#include <QSqlDriverPlugin>
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace toolkit {
+
+namespace {
+
+QString tr(const char* s)
+{
+    return QCoreApplication::translate("toolkit::SqlConnection", s);
+}
+
+// The folder of the binary this code is linked into (the shared library inside a host).
+QString ownBinaryDir()
+{
+#if defined(Q_OS_WIN)
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&ownBinaryDir), &module))
+        return QString();
+    wchar_t path[MAX_PATH * 4];
+    const DWORD n = GetModuleFileNameW(module, path, DWORD(std::size(path)));
+    if (n == 0)
+        return QString();
+    return QFileInfo(QString::fromWCharArray(path, int(n))).absolutePath();
+#else
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&ownBinaryDir), &info) == 0 || !info.dli_fname)
+        return QString();
+    return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
+#endif
+}
+
+bool offersKey(const QPluginLoader& loader, const QString& key)
+{
+    const QJsonArray keys = loader.metaData().value(QLatin1String("MetaData")).toObject().value(QLatin1String("Keys")).toArray();
+    for (const auto& k : keys)
+        if (k.toString().compare(key, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QStringList driverSearchPath(const QString& libraryName)
+{
+    QStringList paths;
+    const QFileInfo given(libraryName);
+    if (given.isAbsolute() || libraryName.contains(QLatin1Char('/')) || libraryName.contains(QLatin1Char('\\'))) {
+        paths << libraryName;
+        return paths;
+    }
+    const QString own = ownBinaryDir();
+    if (!own.isEmpty()) {
+        paths << own + QStringLiteral("/sqldrivers/") + libraryName;
+        paths << own + QLatin1Char('/') + libraryName;
+    }
+    const QStringList qtPaths = QCoreApplication::libraryPaths();
+    for (const QString& p : qtPaths)
+        paths << p + QStringLiteral("/sqldrivers/") + libraryName;
+    paths.removeDuplicates();
+    return paths;
+}
+
+QSqlDriver* createDriver(const QString& libraryName, const QString& getDriverFunc, const QString& vendorLib)
+{
+    // Kept loaded for the life of the process: the client library runs threads of its own.
+    QLibrary vendor(vendorLib);
+    if (!vendor.load())
+        throw Error(tr("Unable to Load %1").arg(vendorLib));
+
+    QString pluginFile;
+    for (const QString& candidate : driverSearchPath(libraryName))
+        if (QFileInfo(candidate).isFile()) {
+            pluginFile = candidate;
+            break;
+        }
+    if (pluginFile.isEmpty())
+        throw Error(tr("Unable to Load %1").arg(libraryName));
+
+    QPluginLoader loader(pluginFile);
+    auto* plugin = qobject_cast<QSqlDriverPlugin*>(loader.instance());
+    if (!plugin)
+        throw Error(tr("Unable to Load %1").arg(libraryName));
+    if (getDriverFunc.isEmpty() || !offersKey(loader, getDriverFunc))
+        throw Error(tr("Unable to Find Procedure %1").arg(getDriverFunc));
+    QSqlDriver* driver = plugin->create(getDriverFunc);
+    if (!driver)
+        throw Error(tr("Unable to Find Procedure %1").arg(getDriverFunc));
+    return driver; // the loader is not unloaded: the plugin stays for the process
+}
+
+} // namespace toolkit

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+namespace toolkit {
+
+using NameValueList = std::vector<std::pair<QString, QString>>;
+
+// The definitions files' reader. Sections "[name]", lines "name=value" split at the first "=",
+// both sides trimmed, nothing else interpreted: no escapes, no inline comments, no line length
+// limit, so that values such as "C:\data\acc.fdb" or a password with ";" arrive as written.
+// Lines starting with ";" or "#" are comments; lines without "=" are ignored.
+// Section and key names compare without regard to case; a repeated key is kept, the first wins.
+class IniFile {
+public:
+    enum class Status { Ok, NotFound, NotAFile, Unreadable, TooLarge };
+    static constexpr qint64 MaxSize = 4 * 1024 * 1024;
+
+    static IniFile parse(const QByteArray& bytes);
+    static Status load(const QString& path, IniFile& out);
+
+    bool hasSection(const QString& section) const;
+    NameValueList section(const QString& section) const;
+    QString value(const QString& section, const QString& key) const;
+    QStringList sectionNames() const;
+
+private:
+    struct Section {
+        QString name;
+        NameValueList lines;
+    };
+    const Section* find(const QString& name) const;
+    std::vector<Section> m_sections;
+};
+
+// The first value of key in lines, or a null string.
+QString valueOf(const NameValueList& lines, const QString& key);
+
+} // namespace toolkit
