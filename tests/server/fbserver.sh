@@ -2,6 +2,8 @@
 # A throwaway Firebird server for the tests, bound to 127.0.0.1 on a free port.
 #   fbserver.sh start DIR   makes DIR (config, security database, a SYSDBA with a fresh password), starts it
 #   fbserver.sh stop DIR    stops it and removes DIR
+#   fbserver.sh kill DIR    stops the server process only (a server that went away)
+#   fbserver.sh resume DIR  starts it again on the same port with the same users
 # Clients read DIR/port, DIR/user and DIR/password; DIR/lock is the lock folder for anything embedded.
 set -euo pipefail
 cmd=${1:?start|stop}
@@ -16,6 +18,30 @@ free_port() {
     if ! (echo >"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return 0; fi
   done
   return 1
+}
+
+launch() {
+  FIREBIRD=$dir FIREBIRD_LOCK=$dir/lock setsid "$server" >>"$dir/server.log" 2>&1 </dev/null &
+  echo $! >"$dir/pid"
+  for _ in $(seq 1 100); do
+    if (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      echo "fbserver: listening on 127.0.0.1:$port"
+      exit 0
+    fi
+    kill -0 "$(cat "$dir/pid")" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "fbserver: did not start" >&2; cat "$dir/server.log" >&2; exit 1
+}
+
+halt() {
+  if [ -f "$dir/pid" ]; then
+    pid=$(cat "$dir/pid")
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+    rm -f "$dir/pid"
+  fi
 }
 
 case "$cmd" in
@@ -44,25 +70,20 @@ SQL
   echo "$port" >"$dir/port"
   echo SYSDBA >"$dir/user"
   (umask 077; echo "$password" >"$dir/password")
-  FIREBIRD=$dir FIREBIRD_LOCK=$dir/lock setsid "$server" >"$dir/server.log" 2>&1 </dev/null &
-  echo $! >"$dir/pid"
-  for _ in $(seq 1 100); do
-    if (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-      echo "fbserver: listening on 127.0.0.1:$port"
-      exit 0
-    fi
-    sleep 0.1
-  done
-  echo "fbserver: did not start" >&2; cat "$dir/server.log" >&2; exit 1
+  launch
+  ;;
+resume)
+  [ -f "$dir/firebird.conf" ] || { echo "fbserver: $dir holds no server" >&2; exit 1; }
+  dir=$(cd "$dir" && pwd)
+  port=$(cat "$dir/port")
+  launch
+  ;;
+kill)
+  halt
   ;;
 stop)
-  if [ -f "$dir/pid" ]; then
-    pid=$(cat "$dir/pid")
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null || true
-  fi
+  halt
   rm -rf "$dir"
   ;;
-*) echo "usage: $0 start|stop DIR" >&2; exit 2 ;;
+*) echo "usage: $0 start|stop|kill|resume DIR" >&2; exit 2 ;;
 esac

@@ -1,0 +1,644 @@
+#include "toolkit/chart/Chart.h"
+
+#include "toolkit/chart/BarSeries.h"
+#include "toolkit/chart/ChartAccessible.h"
+
+#include <QAccessible>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace toolkit {
+
+namespace {
+
+constexpr int Margin = 8;
+constexpr int TickLength = 4;
+constexpr int AxisGap = 3;
+constexpr int MarkPadX = 4;
+constexpr int MarkPadY = 1;
+constexpr int MarkGap = 2;
+// Beyond these the scale's arithmetic would overflow or underflow; such values are drawn at the limit.
+constexpr double HugeValue = 1e300;
+constexpr double TinyValue = 1e-290;
+
+QColor frameColor()
+{
+    return QColor(0x9a, 0xa3, 0xae);
+}
+
+double clampForScale(double v)
+{
+    if (std::abs(v) < TinyValue)
+        return 0;
+    return std::clamp(v, -HugeValue, HugeValue);
+}
+
+// The 1-2-5 step nearest above raw.
+double niceStep(double raw)
+{
+    if (!(raw > 0) || !std::isfinite(raw))
+        return 1;
+    const double p = std::pow(10.0, std::floor(std::log10(raw)));
+    if (!(p > 0) || !std::isfinite(p))
+        return raw;
+    const double f = raw / p;
+    const double m = f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10;
+    return m * p;
+}
+
+QFont titleFont(const QFont& base)
+{
+    QFont f = base;
+    f.setBold(true);
+    if (f.pixelSize() > 0)
+        f.setPixelSize(f.pixelSize() + 2);
+    else
+        f.setPointSizeF(f.pointSizeF() + 1.5);
+    return f;
+}
+
+bool hasVisibleTitle(const QStringList& lines)
+{
+    return std::any_of(lines.cbegin(), lines.cend(), [](const QString& s) { return !s.trimmed().isEmpty(); });
+}
+
+} // namespace
+
+struct Chart::Layout {
+    struct Point {
+        QRect bar;
+        QRect mark;
+        QPoint arrowFrom;
+        QPoint arrowTo;
+        QString text;
+        bool drawn = false;
+        bool hasMark = false;
+    };
+
+    QRect plot;
+    QRect title;
+    double lo = 0;
+    double hi = 1;
+    int zeroRow = 0;
+    QList<double> ticks;
+    QList<int> tickRows;
+    QStringList tickTexts;
+    double slot = 0;
+    int labelEvery = 1;
+    QList<QRect> labelRects;
+    QStringList labelTexts;
+    QList<QList<Point>> points;
+
+    double rowOf(double v) const { return plot.top() + (hi - v) / (hi - lo) * plot.height(); }
+};
+
+Chart::Chart(QWidget* parent)
+    : QWidget(parent)
+{
+    // Installed on first use: the library must not run code at load time.
+    static bool factoryInstalled = false;
+    if (!factoryInstalled) {
+        QAccessible::installFactory(&ChartAccessible::create);
+        factoryInstalled = true;
+    }
+    QFont f = font();
+    f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    f.setPixelSize(11);
+    setFont(f);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+Chart::~Chart()
+{
+    // Series the chart owns are deleted after this body; their destroyed() must not reach us.
+    for (BarSeries* s : std::as_const(m_series))
+        disconnect(s, nullptr, this, nullptr);
+}
+
+void Chart::setGradientVisible(bool visible)
+{
+    m_gradientVisible = visible;
+    update();
+}
+
+void Chart::setBackWallColor(TColor color)
+{
+    m_backWallColor = color;
+    update();
+}
+
+void Chart::setBackWallBrushClear(bool clear)
+{
+    m_backWallBrushClear = clear;
+    update();
+}
+
+void Chart::setTitle(const QStringList& lines)
+{
+    m_title = lines;
+    invalidate();
+}
+
+void Chart::addSeries(BarSeries* series)
+{
+    if (!series || m_series.contains(series))
+        return;
+    if (!series->parent())
+        series->setParent(this);
+    m_series.append(series);
+    connect(series, &BarSeries::changed, this, &Chart::invalidate);
+    connect(series, &QObject::destroyed, this, &Chart::seriesDestroyed);
+    invalidate();
+}
+
+BarSeries* Chart::series(int i) const
+{
+    return i >= 0 && i < m_series.size() ? m_series.at(i) : nullptr;
+}
+
+int Chart::seriesCount() const
+{
+    return int(m_series.size());
+}
+
+void Chart::seriesDestroyed(QObject* object)
+{
+    m_series.removeIf([object](BarSeries* s) { return static_cast<QObject*>(s) == object; });
+    invalidate();
+}
+
+void Chart::invalidate()
+{
+    m_layout.reset();
+    update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent ev(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&ev);
+    }
+}
+
+QRectF Chart::barRect(int series, int i) const
+{
+    const Layout& l = layout();
+    if (series < 0 || series >= l.points.size() || i < 0 || i >= l.points.at(series).size())
+        return QRectF();
+    const Layout::Point& p = l.points.at(series).at(i);
+    return p.drawn ? QRectF(p.bar) : QRectF();
+}
+
+QRectF Chart::markRect(int series, int i) const
+{
+    const Layout& l = layout();
+    if (series < 0 || series >= l.points.size() || i < 0 || i >= l.points.at(series).size())
+        return QRectF();
+    const Layout::Point& p = l.points.at(series).at(i);
+    return p.hasMark ? QRectF(p.mark) : QRectF();
+}
+
+double Chart::zeroLineY() const
+{
+    return layout().zeroRow + 0.5;
+}
+
+QRectF Chart::plotRect() const
+{
+    return QRectF(layout().plot);
+}
+
+QList<double> Chart::valueTicks() const
+{
+    return layout().ticks;
+}
+
+QRectF Chart::pointArea(int series, int i) const
+{
+    QRectF bar = barRect(series, i);
+    if (!bar.isNull() && bar.height() < 6) {
+        const double grow = (6 - bar.height()) / 2;
+        bar.adjust(0, -grow, 0, grow);
+    }
+    return bar.united(markRect(series, i));
+}
+
+int Chart::pointAt(const QPointF& pos, int* series) const
+{
+    const Layout& l = layout();
+    // Marks are drawn over the bars, so they are tried first.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int s = 0; s < l.points.size(); ++s) {
+            for (int i = 0; i < l.points.at(s).size(); ++i) {
+                const QRectF hit = pass == 0 ? markRect(s, i) : pointArea(s, i);
+                if (!hit.isNull() && hit.contains(pos)) {
+                    if (series)
+                        *series = s;
+                    return i;
+                }
+            }
+        }
+    }
+    if (series)
+        *series = -1;
+    return -1;
+}
+
+QSize Chart::sizeHint() const
+{
+    return QSize(590, 364);
+}
+
+QSize Chart::minimumSizeHint() const
+{
+    return QSize(160, 120);
+}
+
+const Chart::Layout& Chart::layout() const
+{
+    if (m_layout)
+        return *m_layout;
+    auto l = std::make_unique<Layout>();
+    const QFontMetrics fm(font());
+    const int w = std::max(width(), 1);
+    const int h = std::max(height(), 1);
+
+    int top = Margin;
+    if (hasVisibleTitle(m_title)) {
+        const QFontMetrics tfm(titleFont(font()));
+        const int th = int(m_title.size()) * tfm.height();
+        l->title = QRect(Margin, top, std::max(w - 2 * Margin, 1), th);
+        top += th;
+    }
+    // Room for the upper half of the top tick label.
+    top += fm.height() / 2 + 2;
+    const int labelHeight = fm.height();
+    const int plotBottom = std::max(h - Margin - labelHeight - TickLength - AxisGap, top + 10);
+    const int plotHeight = plotBottom - top;
+
+    // Value range of what can be drawn, and the room the marks need above and below the bars.
+    int pointCount = 0;
+    double dmin = 0;
+    double dmax = 0;
+    int roomUp = 0;
+    int roomDown = 0;
+    const int markHeight = fm.height() + 2 * MarkPadY;
+    for (const BarSeries* s : m_series) {
+        pointCount = std::max(pointCount, s->count());
+        for (int i = 0; i < s->count(); ++i) {
+            const double v = s->value(i);
+            if (!std::isfinite(v))
+                continue;
+            const double c = clampForScale(v);
+            dmin = std::min(dmin, c);
+            dmax = std::max(dmax, c);
+            if (s->marksVisible()) {
+                int& room = v >= 0 ? roomUp : roomDown;
+                room = std::max(room, s->marksArrowLength() + markHeight + MarkGap);
+            }
+        }
+    }
+    // Nothing but zeros still gets a scale to stand on.
+    const double rangeTop = dmax - dmin > 0 ? dmax : 1.0;
+
+    const BarSeries* formatSeries = m_series.isEmpty() ? nullptr : m_series.first();
+    auto formatTick = [formatSeries](double v) {
+        return formatSeries ? formatSeries->formatValue(v) : BarSeries::defaultFormat(v);
+    };
+
+    // Marks pushed apart may need more room than the tallest bar's mark: widen the range and retry.
+    int extraUp = 0;
+    int extraDown = 0;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const double fUp = std::min(0.4, roomUp ? double(roomUp + extraUp) / plotHeight : 0.0);
+        const double fDown = std::min(0.4, roomDown ? double(roomDown + extraDown) / plotHeight : 0.0);
+        const double span = (rangeTop - dmin) / (1 - fUp - fDown);
+        const int wantedTicks = std::clamp(plotHeight / 45, 2, 10);
+        const double step = niceStep(span / wantedTicks);
+        double kHi = std::ceil(std::max(rangeTop, dmax + fUp * span) / step - 1e-9);
+        double kLo = std::floor((dmin - fDown * span) / step + 1e-9);
+        for (int k = 0; k < 50; ++k) {
+            const double s = (kHi - kLo) * step;
+            bool ok = true;
+            if (fUp > 0 && kHi * step - dmax < fUp * s * (1 - 1e-9)) {
+                kHi += 1;
+                ok = false;
+            }
+            if (fDown > 0 && dmin - kLo * step < fDown * s * (1 - 1e-9)) {
+                kLo -= 1;
+                ok = false;
+            }
+            if (ok)
+                break;
+        }
+        if (kHi <= kLo)
+            kHi = kLo + 1;
+        l->hi = kHi * step;
+        l->lo = kLo * step;
+        l->ticks.clear();
+        l->tickTexts.clear();
+        int leftWidth = 0;
+        for (double k = kLo; k <= kHi && l->ticks.size() < 60; k += 1) {
+            const double t = k == 0 ? 0.0 : k * step;
+            l->ticks.append(t);
+            l->tickTexts.append(formatTick(t));
+            leftWidth = std::max(leftWidth, fm.horizontalAdvance(l->tickTexts.constLast()));
+        }
+
+        const int left = std::min(Margin + leftWidth + TickLength + AxisGap, w / 2);
+        const int right = std::max(w - Margin - 4, left + 10);
+        l->plot = QRect(left, top, right - left, plotHeight);
+        l->tickRows.clear();
+        for (double t : std::as_const(l->ticks))
+            l->tickRows.append(int(std::lround(l->rowOf(t))));
+        l->zeroRow = std::clamp(int(std::lround(l->rowOf(0))), l->plot.top(), l->plot.top() + plotHeight);
+
+        // Bars: one slot per point index, the series side by side within it.
+        const int seriesCount = std::max(int(m_series.size()), 1);
+        l->slot = pointCount > 0 ? double(l->plot.width()) / pointCount : 0;
+        const double group = std::min(l->slot * 0.6, 60.0 * seriesCount);
+        const int barWidth = std::max(1, int(group / seriesCount));
+        l->points.clear();
+        for (int si = 0; si < m_series.size(); ++si) {
+            const BarSeries* s = m_series.at(si);
+            QList<Layout::Point> pts(s->count());
+            for (int i = 0; i < s->count(); ++i) {
+                Layout::Point& p = pts[i];
+                const double v = s->value(i);
+                if (!std::isfinite(v))
+                    continue;
+                const double c = clampForScale(v);
+                const double centre = l->plot.left() + l->slot * (i + 0.5);
+                const int x = int(std::lround(centre - barWidth * seriesCount / 2.0)) + si * barWidth;
+                const int row = int(std::lround(l->rowOf(c)));
+                if (v > 0)
+                    p.bar = QRect(x, std::min(row, l->zeroRow - 1), barWidth, std::max(l->zeroRow - row, 1));
+                else if (v < 0)
+                    p.bar = QRect(x, l->zeroRow + 1, barWidth, std::max(row - l->zeroRow, 1));
+                else
+                    p.bar = QRect(x, l->zeroRow, barWidth, 0);
+                p.drawn = true;
+                p.text = s->markText(i);
+                p.hasMark = s->marksVisible();
+            }
+            l->points.append(pts);
+        }
+
+        // Marks left to right; one that would overlap an earlier mark moves further from its bar.
+        struct Placed {
+            QRect box;
+            int centre;
+        };
+        QList<Placed> placed;
+        int widest = 0;
+        int overflowUp = 0;
+        int overflowDown = 0;
+        const QRect inner = l->plot.adjusted(3, 1, -3, -1);
+        for (int i = 0; i < pointCount; ++i) {
+            for (int si = 0; si < m_series.size(); ++si) {
+                if (i >= l->points.at(si).size())
+                    continue;
+                Layout::Point& p = l->points[si][i];
+                if (!p.hasMark)
+                    continue;
+                const int arrow = m_series.at(si)->marksArrowLength();
+                const bool up = m_series.at(si)->value(i) >= 0;
+                const int boxWidth = fm.horizontalAdvance(p.text) + 2 * MarkPadX;
+                widest = std::max(widest, boxWidth);
+                const int centre = p.bar.left() + p.bar.width() / 2;
+                QRect box(centre - boxWidth / 2, 0, boxWidth, markHeight);
+                if (up)
+                    box.moveBottom(p.bar.top() - arrow - 1);
+                else
+                    box.moveTop(p.bar.top() + p.bar.height() + arrow);
+                if (boxWidth <= inner.width())
+                    box.moveLeft(std::clamp(box.left(), inner.left(), inner.right() - boxWidth + 1));
+                // Bounded, so that thousands of crowded points still lay out at once; past that they overlap.
+                const qsizetype nearest = std::max<qsizetype>(placed.size() - 64, 0);
+                int moves = 0;
+                for (qsizetype k = placed.size() - 1; k >= nearest; --k) {
+                    const Placed& other = placed.at(k);
+                    if (other.centre + widest < box.left())
+                        break;
+                    if (!other.box.adjusted(-MarkGap, -MarkGap, MarkGap, MarkGap).intersects(box))
+                        continue;
+                    if (up)
+                        box.moveBottom(other.box.top() - MarkGap - 1);
+                    else
+                        box.moveTop(other.box.bottom() + MarkGap + 1);
+                    if (++moves > 8)
+                        break;
+                    k = placed.size(); // look again from the latest
+                }
+                placed.append(Placed{box, centre});
+                p.mark = box;
+                p.arrowFrom = QPoint(centre, up ? p.bar.top() - 1 : p.bar.top() + p.bar.height());
+                p.arrowTo = QPoint(std::clamp(centre, box.left() + 3, box.right() - 3),
+                                   up ? box.bottom() + 1 : box.top() - 1);
+                if (up)
+                    overflowUp = std::max(overflowUp, inner.top() - box.top());
+                else
+                    overflowDown = std::max(overflowDown, box.bottom() - inner.bottom());
+            }
+        }
+        if (overflowUp <= 0 && overflowDown <= 0)
+            break;
+        extraUp += std::max(overflowUp, 0);
+        extraDown += std::max(overflowDown, 0);
+    }
+
+    // Whatever room could not be made, marks stay inside the widget.
+    for (auto& pts : l->points) {
+        for (Layout::Point& p : pts) {
+            if (!p.hasMark)
+                continue;
+            p.mark.moveTop(std::clamp(p.mark.top(), 0, std::max(h - p.mark.height(), 0)));
+            p.mark.moveLeft(std::clamp(p.mark.left(), 0, std::max(w - p.mark.width(), 0)));
+            p.arrowTo.setX(std::clamp(p.arrowTo.x(), p.mark.left() + 3, std::max(p.mark.right() - 3, p.mark.left())));
+            p.arrowTo.setY(p.arrowTo.y() < p.arrowFrom.y() ? p.mark.bottom() + 1 : p.mark.top() - 1);
+        }
+    }
+
+    // Bottom labels from the first series that has a point at each index; thinned out when crowded.
+    int widestLabel = 0;
+    for (int i = 0; i < pointCount; ++i) {
+        QString text;
+        for (const BarSeries* s : m_series) {
+            if (i < s->count()) {
+                text = s->label(i);
+                break;
+            }
+        }
+        l->labelTexts.append(text);
+        widestLabel = std::max(widestLabel, fm.horizontalAdvance(text));
+    }
+    if (l->slot > 0 && widestLabel + 6 > l->slot)
+        l->labelEvery = std::max(1, int(std::ceil((widestLabel + 6) / l->slot)));
+    const int labelTop = l->plot.top() + l->plot.height() + TickLength + AxisGap - 1;
+    for (int i = 0; i < pointCount; ++i) {
+        const double centre = l->plot.left() + l->slot * (i + 0.5);
+        const int width = int(std::max(l->slot * l->labelEvery, 1.0));
+        l->labelRects.append(QRect(int(std::lround(centre - width / 2.0)), labelTop, width, labelHeight));
+        if (l->labelEvery == 1)
+            l->labelTexts[i] = fm.elidedText(l->labelTexts.at(i), Qt::ElideRight, std::max(width - 2, 1));
+    }
+
+    m_layout = std::move(l);
+    return *m_layout;
+}
+
+bool Chart::event(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        auto* he = static_cast<QHelpEvent*>(e);
+        int s = -1;
+        const int i = pointAt(he->pos(), &s);
+        if (i >= 0) {
+            QToolTip::showText(he->globalPos(), m_series.at(s)->toolTip(i), this, pointArea(s, i).toAlignedRect());
+        } else {
+            QToolTip::hideText();
+            e->ignore();
+        }
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void Chart::resizeEvent(QResizeEvent* e)
+{
+    m_layout.reset();
+    QWidget::resizeEvent(e);
+}
+
+void Chart::changeEvent(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::FontChange:
+    case QEvent::LocaleChange:
+    case QEvent::StyleChange:
+        invalidate();
+        break;
+    default:
+        break;
+    }
+    QWidget::changeEvent(e);
+}
+
+void Chart::paintEvent(QPaintEvent*)
+{
+    const Layout& l = layout();
+    QPainter p(this);
+    const QRect all = rect();
+
+    if (m_gradientVisible) {
+        QLinearGradient g(0, all.top(), 0, all.bottom());
+        g.setColorAt(0, QColor(0xff, 0xff, 0xff));
+        g.setColorAt(1, QColor(0xdd, 0xe5, 0xef));
+        p.fillRect(all, g);
+    } else {
+        p.fillRect(all, palette().window());
+    }
+
+    const QRect& plot = l.plot;
+    const int plotBottom = plot.top() + plot.height();
+    const int plotRight = plot.left() + plot.width();
+    if (!m_backWallBrushClear)
+        p.fillRect(plot, toQColor(m_backWallColor));
+
+    // Grid lines and value axis.
+    p.setPen(QColor(0xd0, 0xd6, 0xde));
+    for (int row : l.tickRows) {
+        if (row > plot.top() && row < plotBottom)
+            p.drawLine(plot.left() + 1, row, plotRight - 1, row);
+    }
+    p.setPen(frameColor());
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(plot.left(), plot.top(), plot.width(), plot.height()));
+    const QColor textColor(0x30, 0x36, 0x3e);
+    for (qsizetype k = 0; k < l.ticks.size(); ++k) {
+        const int row = l.tickRows.at(k);
+        p.setPen(frameColor());
+        p.drawLine(plot.left() - TickLength, row, plot.left() - 1, row);
+        p.setPen(textColor);
+        const QRect box(0, row - 20, plot.left() - TickLength - AxisGap, 40);
+        p.drawText(box, Qt::AlignRight | Qt::AlignVCenter, l.tickTexts.at(k));
+    }
+
+    // Category labels with their ticks.
+    for (qsizetype i = 0; i < l.labelRects.size(); ++i) {
+        const int x = int(std::lround(plot.left() + l.slot * (i + 0.5)));
+        p.setPen(frameColor());
+        p.drawLine(x, plotBottom + 1, x, plotBottom + TickLength);
+        if (i % l.labelEvery != 0)
+            continue;
+        p.setPen(textColor);
+        p.drawText(l.labelRects.at(i), Qt::AlignHCenter | Qt::AlignTop, l.labelTexts.at(i));
+    }
+
+    p.setPen(QColor(0x4a, 0x52, 0x5c));
+    p.drawLine(plot.left(), l.zeroRow, plotRight, l.zeroRow);
+
+    // Bars: the value's colour inside a slightly darker edge.
+    for (qsizetype si = 0; si < l.points.size() && si < m_series.size(); ++si) {
+        const BarSeries* s = m_series.at(si);
+        for (qsizetype i = 0; i < l.points.at(si).size(); ++i) {
+            const Layout::Point& pt = l.points.at(si).at(i);
+            if (!pt.drawn)
+                continue;
+            const QColor c = toQColor(s->color(int(i)));
+            if (pt.bar.height() == 0) {
+                p.fillRect(QRect(pt.bar.left(), l.zeroRow, pt.bar.width(), 1), c);
+                continue;
+            }
+            if (pt.bar.width() >= 5 && pt.bar.height() >= 3) {
+                // A soft sheen across the bar; its middle keeps the exact colour.
+                const QRect inner = pt.bar.adjusted(1, 1, -1, -1);
+                QLinearGradient sheen(inner.left(), 0, inner.left() + inner.width(), 0);
+                sheen.setColorAt(0, c.lighter(150));
+                sheen.setColorAt(0.3, c);
+                sheen.setColorAt(0.7, c);
+                sheen.setColorAt(1, c.darker(125));
+                p.fillRect(pt.bar, c.darker(140));
+                p.fillRect(inner, sheen);
+            } else {
+                p.fillRect(pt.bar, c);
+            }
+        }
+    }
+
+    // Marks: arrows first, then the callout boxes over them.
+    p.setPen(QColor(0x70, 0x78, 0x84));
+    for (const auto& pts : l.points) {
+        for (const Layout::Point& pt : pts) {
+            if (pt.hasMark)
+                p.drawLine(pt.arrowFrom, pt.arrowTo);
+        }
+    }
+    p.setRenderHint(QPainter::Antialiasing, true);
+    for (const auto& pts : l.points) {
+        for (const Layout::Point& pt : pts) {
+            if (!pt.hasMark)
+                continue;
+            const QRectF box = QRectF(pt.mark).adjusted(0.5, 0.5, -0.5, -0.5);
+            p.setPen(QColor(0x8a, 0x92, 0x9e));
+            p.setBrush(QColor(0xff, 0xff, 0xf2));
+            p.drawRoundedRect(box, 3, 3);
+            p.setPen(textColor);
+            p.drawText(pt.mark, Qt::AlignCenter, pt.text);
+        }
+    }
+    p.setRenderHint(QPainter::Antialiasing, false);
+
+    if (!l.title.isNull()) {
+        p.setFont(titleFont(font()));
+        p.setPen(textColor);
+        p.drawText(l.title, Qt::AlignHCenter | Qt::AlignTop, m_title.join(QLatin1Char('\n')));
+    }
+}
+
+} // namespace toolkit

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "toolkit/app/Color.h"
+
+#include <QList>
+#include <QRectF>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+namespace toolkit {
+
+class BarSeries;
+
+// A bar chart with a value axis on the left (rounded 1-2-5 ticks and grid lines) and the bar labels
+// along the bottom. Bars grow up from the zero line for positive values and hang down from it for
+// negative ones; each shows its value in a callout mark joined to the bar end by a short arrow.
+// The back wall is the plot area. With a clear brush only its outline is drawn, in grey so that it
+// stays visible on the light background, and the background (the gradient, when shown) shows
+// through; with a solid brush the wall is filled with its colour.
+class Chart : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Chart(QWidget* parent = nullptr);
+    ~Chart() override;
+
+    bool isGradientVisible() const { return m_gradientVisible; }
+    void setGradientVisible(bool visible);
+    TColor backWallColor() const { return m_backWallColor; }
+    void setBackWallColor(TColor color);
+    bool isBackWallBrushClear() const { return m_backWallBrushClear; }
+    void setBackWallBrushClear(bool clear);
+    // Centred lines above the plot. Lines that are all empty take no room.
+    QStringList title() const { return m_title; }
+    void setTitle(const QStringList& lines);
+
+    // The chart repaints whenever a series changes. A series without a parent is given the chart.
+    void addSeries(BarSeries* series);
+    BarSeries* series(int i) const;
+    int seriesCount() const;
+
+    // Geometry in widget coordinates. Points that are not drawn (non-finite values, bad indexes)
+    // give a null rectangle; a zero value gives a bar of height 0 on the zero line.
+    QRectF barRect(int series, int i) const;
+    QRectF markRect(int series, int i) const;
+    // What a point covers for pointing: its bar, at least a thin strip around the zero line, and its mark.
+    QRectF pointArea(int series, int i) const;
+    // The centre of the zero line's pixel row.
+    double zeroLineY() const;
+    QRectF plotRect() const;
+    QList<double> valueTicks() const;
+    // The point whose bar or mark is under pos, or -1; *series gets its series.
+    int pointAt(const QPointF& pos, int* series = nullptr) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    struct Layout;
+
+    const Layout& layout() const;
+    void invalidate();
+    void seriesDestroyed(QObject* object);
+
+    QList<BarSeries*> m_series;
+    QStringList m_title;
+    TColor m_backWallColor = colors::White;
+    bool m_gradientVisible = true;
+    bool m_backWallBrushClear = false;
+    mutable std::unique_ptr<Layout> m_layout;
+};
+
+} // namespace toolkit
