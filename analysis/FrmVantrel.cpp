@@ -28,10 +28,12 @@
 #include "toolkit/skin/SkinMessage.h"
 #include "toolkit/skin/SkinPanel.h"
 #include "toolkit/skin/SkinStdLabel.h"
+#include "toolkit/widgets/GridColumn.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 
 namespace {
 
@@ -216,11 +218,6 @@ void TFormVantrel::connectHandlers()
             [this] { toolkit::guard(this, [this] { Ed_AccNoButtonClick(); }); });
     for (QWidget* w : {static_cast<QWidget*>(bsSkinEdit1), static_cast<QWidget*>(Ed_AccNo), static_cast<QWidget*>(bsSkinEdit2)})
         w->installEventFilter(this);
-    // A click that would take the focus out of the account box runs its exit check first.
-    const auto children = findChildren<QWidget*>();
-    for (QWidget* w : children)
-        if (!isInsideAccountBox(w))
-            w->installEventFilter(this);
 }
 
 void TFormVantrel::FormCreate()
@@ -385,17 +382,17 @@ bool TFormVantrel::eventFilter(QObject* watched, QEvent* event)
             return handled;
         }
     }
-    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+    // A click that would take the focus out of the account box runs its exit check first. It is
+    // caught at the window, before Qt moves the focus to the clicked control.
+    if (watched == m_window && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
         && isInsideAccountBox(focusWidget())) {
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (w && !isInsideAccountBox(w)) {
-            // Would this click take the focus? Find the widget that accepts it.
-            QWidget* target = w;
-            while (target && target != this && !(target->isEnabled() && (target->focusPolicy() & Qt::ClickFocus)))
-                target = target->parentWidget();
-            if (target && target != this && !leaveAccountBox())
-                return true; // the click is dropped: the focus and the other control's action wait
-        }
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        QWidget* target = childAt(mapFromGlobal(mouse->globalPosition().toPoint()));
+        // The control that would take the focus: the clicked one or the first of its parents that takes it.
+        while (target && target != this && !(target->isEnabled() && (target->focusPolicy() & Qt::ClickFocus)))
+            target = target->parentWidget();
+        if (target && target != this && !isInsideAccountBox(target) && !leaveAccountBox())
+            return true; // the click is dropped: the focus stays and the other control's action does not run
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -413,6 +410,12 @@ void TFormVantrel::keyPressEvent(QKeyEvent* event)
 void TFormVantrel::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (QWindow* w = windowHandle(); w && w != m_window) {
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_window = w;
+        w->installEventFilter(this);
+    }
     if (!m_centred) {
         m_centred = true;
         if (QScreen* screen = this->screen()) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
+#include <QWindow>
 
 #include <memory>
 
@@ -98,6 +100,7 @@ private:
     bool isInsideAccountBox(const QWidget* w) const;
 
     std::unique_ptr<Ui::FrmVantrel> ui;
+    QPointer<QWindow> m_window; // watched for clicks that would move the focus
     bool m_checkingExit = false;
     bool m_centred = false;
 };

@@ -18,10 +18,14 @@ inline QString accountByCode()
 }
 
 // The total of one account for one month of one year: no row when there are no amounts.
-// Parameters: YY, MM, ACC_NO.
+// Parameters: YY, MM, ACC_NO. The values are compared as text of any length: a parameter takes
+// its column's type otherwise, and text typed longer than the column would fail to bind instead
+// of simply matching nothing.
 inline QString monthTotal()
 {
-    return QStringLiteral("select sum(R_AMOUNT) from ACC_MAST where YY = :YY and MM = :MM and ACC_NO = :ACC_NO group by MM");
+    return QStringLiteral("select sum(R_AMOUNT) from ACC_MAST"
+                          " where YY = cast(:YY as varchar(8191)) and MM = cast(:MM as varchar(8191))"
+                          " and ACC_NO = cast(:ACC_NO as varchar(8191)) group by MM");
 }
 
 } // namespace statements

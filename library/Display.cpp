@@ -1,6 +1,7 @@
 #include "library/Display.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QtGlobal>
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
@@ -73,7 +74,7 @@ bool x11Reachable(const QByteArray& display)
     if (host.startsWith('/')) // launchd-style socket path
         return connectUnix(display.left(colon), false);
     if (host.isEmpty() || host == "unix") {
-        const QByteArray path = "/tmp/.X11-unix/X" + number;
+        const QByteArray path = QByteArray("/tmp/.X11-unix/X") + number;
         return connectUnix(path, true) || connectUnix(path, false);
     }
     return connectTcp(host, 6000 + n);
@@ -86,7 +87,7 @@ bool waylandReachable(const QByteArray& display)
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (runtime.isEmpty())
         return false;
-    return connectUnix(runtime + '/' + display, false);
+    return connectUnix(runtime + QByteArray("/") + display, false);
 }
 
 #endif

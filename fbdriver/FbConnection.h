@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSqlError>
+#include <QString>
+
+#include <firebird/Interface.h>
+
+#include <memory>
+#include <vector>
+
+class FbCodec;
+
+// One attachment to a Firebird database with its status object and text converters: what the driver
+// and its results share. Every call on the attachment and its children reports through status().
+class FbConnection
+{
+public:
+    struct Settings {
+        QString vendorLib;
+        QByteArray charset = QByteArrayLiteral("UTF8");
+        int charsetId = 4;
+        QByteArray role;
+        int dialect = 3;
+        bool waitOnLocks = true;
+        bool snapshot = false; // RepeatableRead: concurrency instead of read committed
+    };
+
+    // Reads "KEY=VALUE;KEY=VALUE" connect options; unknown keys are ignored.
+    static bool parseOptions(const QString& options, Settings* settings, QString* error);
+
+    FbConnection(Firebird::IMaster* master, const Settings& settings, std::unique_ptr<FbCodec> codec);
+    ~FbConnection();
+    FbConnection(const FbConnection&) = delete;
+    FbConnection& operator=(const FbConnection&) = delete;
+
+    // The password only goes into the attach request; our copies are wiped afterwards.
+    bool attach(const QString& database, const QString& user, const QString& password, QSqlError* error);
+    // Releases the attachment, also when the server has gone away.
+    void detach();
+
+    Firebird::IMaster* master() const { return m_master; }
+    Firebird::IUtil* util() const { return m_util; }
+    Firebird::IAttachment* attachment() const { return m_attachment; }
+    Firebird::CheckStatusWrapper* status() { return &m_status; }
+    bool failed() const { return (m_status.getState() & Firebird::IStatus::STATE_ERRORS) != 0; }
+    const Settings& settings() const { return m_settings; }
+
+    // The connection's own set, used for statement text, parameters and undeclared (NONE) columns.
+    const FbCodec* codec() const { return m_codec.get(); }
+    // The converter for text the server says is in charsetId; nullptr means bytes (OCTETS).
+    const FbCodec* codecFor(int charsetId);
+
+    // The error now in status(). Notes a lost connection, after which every call fails the same way.
+    QSqlError takeError(const QString& driverText, QSqlError::ErrorType type);
+    // Forgets an error nobody is told about (cleaning up), but still notes a lost connection.
+    void dropError();
+    bool isLost() const { return m_lost; }
+    QSqlError lostError() const { return m_lostError; }
+
+    // A read-only transaction as the settings ask; nullptr with status() set on failure.
+    Firebird::ITransaction* startTransaction();
+    // Commits (read-only, so nothing is written) and always lets go of the object.
+    void endTransaction(Firebird::ITransaction*& transaction);
+    void closeCursor(Firebird::IResultSet*& cursor);
+    void freeStatement(Firebird::IStatement*& statement);
+
+    static bool isLostCode(const intptr_t* vector);
+    static void wipe(void* data, size_t size);
+
+private:
+    void noteLost(const QSqlError& error);
+
+    Firebird::IMaster* m_master;
+    Firebird::IUtil* m_util;
+    Firebird::IProvider* m_provider = nullptr;
+    Firebird::IStatus* m_rawStatus;
+    Firebird::CheckStatusWrapper m_status;
+    Firebird::IAttachment* m_attachment = nullptr;
+    Settings m_settings;
+    std::vector<unsigned char> m_tpb;
+    std::unique_ptr<FbCodec> m_codec;
+    std::vector<std::unique_ptr<FbCodec>> m_codecs; // opened on first use, by charset id
+    bool m_lost = false;
+    QSqlError m_lostError;
+};

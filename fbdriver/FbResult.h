@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMetaType>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <QVariant>
+
+#include <vector>
+
+class FbCodec;
+class FbConnection;
+class FbDriver;
+
+namespace Firebird {
+class IMessageMetadata;
+class IResultSet;
+class IStatement;
+class ITransaction;
+} // namespace Firebird
+
+// One statement on an FbDriver connection, read forward (QuerySize is unknown).
+//
+// Transactions: the statement runs in a read-only transaction that ends when its rows are done (all
+// fetched, finish(), a new exec, clear() or destruction), so every exec sees what others have
+// committed. A prepared statement that is executed again ends each run with a retaining commit,
+// which also starts the transaction of its next run in the same round trip; its last one is
+// committed when the statement goes. Under RepeatableRead every exec starts afresh instead, since
+// a retained transaction would keep the old snapshot.
+class FbResult : public QSqlResult
+{
+public:
+    explicit FbResult(const FbDriver* driver);
+    ~FbResult() override;
+
+    // Lets go of every Firebird object; the driver calls it before it detaches.
+    void releaseHandles();
+
+    QVariant handle() const override;
+
+protected:
+    QVariant data(int index) override;
+    bool isNull(int index) override;
+    bool reset(const QString& query) override;
+    bool prepare(const QString& query) override;
+    bool exec() override;
+    bool fetch(int index) override;
+    bool fetchNext() override;
+    bool fetchPrevious() override;
+    bool fetchFirst() override;
+    bool fetchLast() override;
+    int size() override;
+    int numRowsAffected() override;
+    QSqlRecord record() const override;
+    void detachFromResultSet() override;
+
+private:
+    enum class Kind : unsigned char {
+        Null, Char, VarChar, Bytes, VarBytes, Short, Long, Int64, Decimal, DecimalText,
+        Float, Double, Date, Time, Timestamp, Boolean, TextBlob, Blob, Unsupported
+    };
+    struct Column {
+        Kind kind = Kind::Unsupported;
+        unsigned char width = 0; // Decimal: bytes of the scaled integer
+        int scale = 0;
+        unsigned type = 0;
+        unsigned offset = 0;
+        unsigned nullOffset = 0;
+        unsigned length = 0;
+        int charLength = 0;      // Char: characters the column holds
+        const FbCodec* codec = nullptr;
+    };
+    // How one parameter travels: a type of the message we send.
+    struct Wire {
+        unsigned type = 0;
+        int subType = 0;
+        unsigned length = 0;
+        int scale = 0;
+        unsigned charset = 0;
+    };
+    struct Slot {
+        unsigned offset = 0;
+        unsigned nullOffset = 0;
+    };
+    enum class Rows { None, Cursor, Single };
+
+    static bool fits(const Wire& want, const Wire& have);
+    FbConnection* connection() const;
+    bool fail(const QString& driverText, QSqlError::ErrorType type = QSqlError::StatementError);
+    bool failNotOpen();
+    bool describe();
+    bool bindParameters(Firebird::IMessageMetadata** metadata);
+    bool chooseWire(int index, const QVariant& value, Wire* wire, QByteArray* bytes, bool* isNull) const;
+    Firebird::IMessageMetadata* buildInput(const std::vector<Wire>& wires);
+    void layout(Firebird::IMessageMetadata* metadata, std::vector<Slot>* slots, unsigned* size);
+    bool writeBlob(const QByteArray& bytes, unsigned char* target);
+    bool readRow();
+    void finishRows();
+    void statementDone();
+    void releaseStatement();
+    QVariant value(const Column& column, const unsigned char* row);
+    QVariant nullValue(const Column& column) const;
+    QVariant decimalValue(qint64 scaled, int scale) const;
+    QVariant decimalTextValue(const char* text, qsizetype size) const;
+    QByteArray readBlob(const unsigned char* id);
+    QList<QVariant> materialize();
+
+    Firebird::IStatement* m_statement = nullptr;
+    Firebird::IResultSet* m_cursor = nullptr;
+    Firebird::ITransaction* m_transaction = nullptr;
+    Firebird::IMessageMetadata* m_out = nullptr;
+    Firebird::IMessageMetadata* m_inServer = nullptr; // as the server describes the parameters
+    Firebird::IMessageMetadata* m_inBuilt = nullptr;  // ours, when values need other types
+    unsigned m_statementType = 0;
+    bool m_hasCursor = false;
+    int m_runs = 0;     // execs since prepare
+    int m_affected = -1;
+    Rows m_rows = Rows::None;
+    bool m_singlePending = false;
+
+    std::vector<Column> m_columns;
+    std::vector<unsigned char> m_row;
+    std::vector<Wire> m_serverWires;
+    std::vector<Wire> m_builtWires;
+    std::vector<Slot> m_serverSlots;
+    std::vector<Slot> m_builtSlots;
+    unsigned m_serverSize = 0;
+    unsigned m_builtSize = 0;
+    std::vector<Wire> m_wires;         // this exec's choice
+    std::vector<QByteArray> m_bytes;   // this exec's text and binary values
+    std::vector<unsigned char> m_nulls;
+    std::vector<unsigned char> m_inBuffer;
+
+    bool m_cached = false;        // not forward-only: rows kept for going back
+    QList<QList<QVariant>> m_cache;
+    bool m_useValues = false;     // forward-only last(): the row read before the cursor closed
+    QList<QVariant> m_values;
+
+    mutable QSqlRecord m_record;
+    mutable bool m_recordBuilt = false;
+};

@@ -1,0 +1,92 @@
+#include "tests/analysis/FormHarness.h"
+
+#include "data/DataModPub.h"
+#include "toolkit/app/Color.h"
+#include "toolkit/app/ErrorBox.h"
+#include "toolkit/chart/BarSeries.h"
+
+#include "controls/zebdbgrid.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace harness {
+
+namespace {
+QStringList* g_messages = nullptr;
+
+void recordError(QWidget*, const QString& message)
+{
+    if (g_messages)
+        g_messages->append(message);
+}
+} // namespace
+
+Form::Form()
+{
+    m_form = std::make_unique<TFormVantrel>(nullptr);
+    m_module = std::make_unique<TDataModPub>(nullptr);
+    DataModPub = m_module.get();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+}
+
+Form::~Form()
+{
+    m_form.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_module.reset();
+    DataModPub = nullptr;
+}
+
+ErrorBoxes::ErrorBoxes()
+{
+    g_messages = new QStringList;
+    toolkit::setErrorBoxHook(&recordError);
+}
+
+ErrorBoxes::~ErrorBoxes()
+{
+    toolkit::setErrorBoxHook(nullptr);
+    delete g_messages;
+    g_messages = nullptr;
+}
+
+QStringList ErrorBoxes::messages() const
+{
+    return g_messages ? *g_messages : QStringList();
+}
+
+void ErrorBoxes::clear()
+{
+    if (g_messages)
+        g_messages->clear();
+}
+
+QStringList gridAmounts(const TFormVantrel* form)
+{
+    QStringList out;
+    const QAbstractItemModel* m = form->zebdbgrid1->model();
+    for (int r = 0; m && r < m->rowCount(); ++r)
+        out << m->index(r, 0).data().toString() + QLatin1Char('=') + m->index(r, 1).data().toString();
+    return out;
+}
+
+QStringList bars(const TFormVantrel* form)
+{
+    QStringList out;
+    const toolkit::BarSeries* s = form->Series1;
+    for (int i = 0; i < s->count(); ++i) {
+        const char* colour = s->color(i) == toolkit::colors::Blue ? "blue" : s->color(i) == toolkit::colors::Red ? "red" : "other";
+        out << QStringLiteral("%1=%2 %3").arg(s->label(i), s->markText(i), QLatin1String(colour));
+    }
+    return out;
+}
+
+QString focusName()
+{
+    QWidget* w = QApplication::focusWidget();
+    return w ? w->objectName() : QString();
+}
+
+} // namespace harness

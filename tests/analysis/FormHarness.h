@@ -1,0 +1,48 @@
+#pragma once
+
+// The analysis form in a test: made as ShowDlg makes it (form, then the connection module),
+// shown, and torn down in the same order.
+
+#include "analysis/FrmVantrel.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class TDataModPub;
+
+namespace harness {
+
+class Form {
+public:
+    // Shows the form and waits until it is the active window with its first focus.
+    Form();
+    ~Form();
+    TFormVantrel* operator->() const { return m_form.get(); }
+    TFormVantrel* get() const { return m_form.get(); }
+    TDataModPub* module() const { return m_module.get(); }
+
+private:
+    std::unique_ptr<TFormVantrel> m_form;
+    std::unique_ptr<TDataModPub> m_module;
+};
+
+// Every message the default error box would have shown, while one of these lives.
+class ErrorBoxes {
+public:
+    ErrorBoxes();
+    ~ErrorBoxes();
+    ErrorBoxes(const ErrorBoxes&) = delete;
+    ErrorBoxes& operator=(const ErrorBoxes&) = delete;
+    QStringList messages() const;
+    void clear();
+};
+
+// The month grid's texts (MM, RAMT) row by row, and the chart's bars as "label=value#rrggbb".
+QStringList gridAmounts(const TFormVantrel* form);
+QStringList bars(const TFormVantrel* form);
+
+// What the focused widget is called.
+QString focusName();
+
+} // namespace harness

@@ -1,0 +1,139 @@
+// The analysis dialog as it opens: its month table, grid and chart, focus movement, and closing.
+#include <QApplication>
+#include <QTest>
+
+#include "tests/analysis/FormHarness.h"
+#include "tests/fixture/Dialogs.h"
+#include "tests/fixture/Fixture.h"
+
+#include "controls/zebdbgrid.h"
+#include "toolkit/chart/BarSeries.h"
+#include "toolkit/chart/Chart.h"
+#include "toolkit/data/ClientDataSet.h"
+#include "toolkit/skin/SkinButton.h"
+#include "toolkit/skin/SkinButtonEdit.h"
+#include "toolkit/skin/SkinEdit.h"
+#include "toolkit/widgets/GridColumn.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QHeaderView>
+#include <QLayout>
+
+using harness::focusName;
+
+class TestForm : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<fixture::TestDatabase> m_db;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_db = fixture::TestDatabase::sample(QStringLiteral("form"));
+        QVERIFY(m_db);
+        fixture::useDatabase(*m_db);
+    }
+
+    void opensWithTwelveZeroMonthsAndAnEmptyChart()
+    {
+        harness::Form form;
+        QStringList expected;
+        for (int m = 1; m <= 12; ++m)
+            expected << QStringLiteral("%1=0").arg(m, 2, 10, QLatin1Char('0'));
+        QCOMPARE(harness::gridAmounts(form.get()), expected);
+        const QAbstractItemModel* model = form->zebdbgrid1->model();
+        QCOMPARE(form->zebdbgrid1->columnCount(), 2);
+        QCOMPARE(form->zebdbgrid1->column(0)->title(), QStringLiteral("月"));
+        QCOMPARE(form->zebdbgrid1->column(1)->title(), QStringLiteral("收支金額"));
+        QCOMPARE(model->index(0, 1).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, int(Qt::AlignRight));
+        QCOMPARE(form->CDS_TMP->indexDefNames(), QStringList{QStringLiteral("MMIndex")});
+        QCOMPARE(form->CDS_TMP->fieldByName(QStringLiteral("MM"))->size(), 2);
+        QCOMPARE(form->Series1->count(), 0);
+        QCOMPARE(form->Chart1->seriesCount(), 1);
+        QCOMPARE(form->windowTitle(), QStringLiteral("收入費用分析"));
+        QCOMPARE(focusName(), QStringLiteral("bsSkinEdit1"));
+        // The frame sits around the designed client area.
+        QCOMPARE(form->contentsRect().size(), QSize(770, 446));
+        QVERIFY(form->bsSkinEdit2->isReadOnly());
+        QCOMPARE(form->bsSkinButton1->text(), QStringLiteral("查詢"));
+        QCOMPARE(form->bsSkinButton2->text(), QStringLiteral("離開"));
+        QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(form->Chart1);
+        QVERIFY(chart);
+        QCOMPARE(chart->childCount(), 0);
+    }
+
+    void enterAndEscStepTheFocus_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("year, Enter") << "bsSkinEdit1" << int(Qt::Key_Return) << "Ed_AccNo";
+        QTest::newRow("year, keypad Enter") << "bsSkinEdit1" << int(Qt::Key_Enter) << "Ed_AccNo";
+        QTest::newRow("account, Enter") << "Ed_AccNo" << int(Qt::Key_Return) << "bsSkinEdit2";
+        QTest::newRow("name, Enter") << "bsSkinEdit2" << int(Qt::Key_Return) << "bsSkinButton1";
+        QTest::newRow("name, Esc") << "bsSkinEdit2" << int(Qt::Key_Escape) << "Ed_AccNo";
+        QTest::newRow("account, Esc") << "Ed_AccNo" << int(Qt::Key_Escape) << "bsSkinEdit1";
+        QTest::newRow("year, Esc wraps") << "bsSkinEdit1" << int(Qt::Key_Escape) << "zebdbgrid1";
+    }
+
+    void enterAndEscStepTheFocus()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(QString, to);
+        harness::Form form;
+        form->Ed_AccNo->setText(QStringLiteral("4101")); // a code the account box lets go of
+        auto* start = form->findChild<QWidget*>(from);
+        start->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(focusName(), from);
+        QTest::keyClick(start, Qt::Key(key));
+        QTRY_COMPARE(focusName(), to);
+        QVERIFY(form->isVisible()); // Esc did not close the dialog
+    }
+
+    void escOnAButtonLeavesTheDialogOpen()
+    {
+        harness::Form form;
+        form->bsSkinButton1->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(form->bsSkinButton1, Qt::Key_Escape);
+        QTest::qWait(50);
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->result(), 0);
+    }
+
+    void accountBoxTakesFourCharacters()
+    {
+        harness::Form form;
+        form->Ed_AccNo->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(form->Ed_AccNo, QStringLiteral("410123"));
+        QCOMPARE(form->Ed_AccNo->text(), QStringLiteral("4101"));
+        QCOMPARE(form->Ed_AccNo->maxLength(), 4);
+    }
+
+    void exitAndFrameCloseEndWithCancel_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("exit button") << "bsSkinButton2";
+        QTest::newRow("frame close button") << "captionClose";
+    }
+
+    void exitAndFrameCloseEndWithCancel()
+    {
+        QFETCH(QString, button);
+        TFormVantrel form;
+        bool clicked = false;
+        fixture::whenModal(QStringLiteral("收入費用分析"), [&](QWidget* w) {
+            if (auto* b = w->findChild<QAbstractButton*>(button)) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                clicked = true;
+            }
+        });
+        const int result = form.exec();
+        QVERIFY(clicked);
+        QCOMPARE(result, int(QDialog::Rejected));
+    }
+};
+
+FIXTURE_TEST_MAIN(TestForm)
+#include "tst_form.moc"

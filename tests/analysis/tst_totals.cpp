@@ -1,0 +1,333 @@
+// The query button: twelve month totals from ACC_MAST into the grid and the chart.
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "tests/analysis/FormHarness.h"
+#include "tests/fixture/Dialogs.h"
+#include "tests/fixture/Fixture.h"
+
+#include "controls/zebdbgrid.h"
+#include "data/DataModPub.h"
+#include "toolkit/app/Color.h"
+#include "toolkit/chart/BarSeries.h"
+#include "toolkit/chart/Chart.h"
+#include "toolkit/data/ClientDataSet.h"
+#include "toolkit/data/Format.h"
+#include "toolkit/data/SqlConnection.h"
+#include "toolkit/data/SqlDataSet.h"
+#include "toolkit/data/SqlQuery.h"
+#include "toolkit/skin/SkinButton.h"
+#include "toolkit/skin/SkinButtonEdit.h"
+#include "toolkit/skin/SkinEdit.h"
+
+#include <QAccessible>
+#include <QDir>
+
+using fixture::TestDatabase;
+
+namespace {
+
+// Amounts of the cases below, on top of the sample data (whose years are 2025 and 2026).
+const char* const Amounts = R"(
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '03', 'T301', 100.10);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '03', 'T301', 200.20);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '03', 'T301', -0.30);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '07', 'T301', 1234567.89);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2031', '03', 'T301', 999.00);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '03', 'T399', 555.00);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '05', 'T302', -300.25);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '06', 'T302', 100.00);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '06', 'T302', -100.00);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '04', 'T303', 1234567.89);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '04', 'T303', -2469135.78);
+)";
+
+QStringList zeroMonthsBut(const QMap<QString, QString>& months)
+{
+    QStringList out;
+    for (int m = 1; m <= 12; ++m) {
+        const QString mm = QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
+        out << mm + QLatin1Char('=') + months.value(mm, QStringLiteral("0"));
+    }
+    return out;
+}
+
+void press(TFormVantrel* form, const QString& year, const QString& code)
+{
+    form->bsSkinEdit1->setText(year);
+    form->Ed_AccNo->setText(code);
+    QTest::mouseClick(form->bsSkinButton1, Qt::LeftButton);
+    QCoreApplication::processEvents(); // the action ends
+}
+
+int rowCount(const QString& table)
+{
+    toolkit::SqlQuery q;
+    q.setConnection(DataModPub->SQLConnection1);
+    q.setSql(QStringLiteral("select count(*) from ") + table);
+    q.open();
+    return q.field(0)->asInteger();
+}
+
+} // namespace
+
+class TestTotals : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_db = TestDatabase::sample(QStringLiteral("totals"));
+        QVERIFY(m_db);
+        m_db->execute(QString::fromUtf8(Amounts));
+    }
+
+    void init() { fixture::useDatabase(*m_db); }
+
+    void monthsWithAmountsAndMonthsWithout()
+    {
+        harness::ErrorBoxes errors;
+        harness::Form form;
+        press(form.get(), QStringLiteral("2030"), QStringLiteral("T301"));
+        QCOMPARE(errors.messages(), QStringList());
+        QCOMPARE(harness::gridAmounts(form.get()),
+                 zeroMonthsBut({{"03", "300"}, {"07", toolkit::floatToStr(1234567.89)}}));
+        const QStringList bars = harness::bars(form.get());
+        QCOMPARE(bars.size(), 12);
+        QCOMPARE(bars[2], QStringLiteral("03月=300 blue"));
+        QCOMPARE(bars[6], QStringLiteral("07月=%1 blue").arg(toolkit::floatToStr(1234567.89)));
+        for (int i : {0, 1, 3, 4, 5, 7, 8, 9, 10, 11})
+            QCOMPARE(bars[i], QStringLiteral("%1月=0 red").arg(i + 1, 2, 10, QLatin1Char('0')));
+        // RAMT holds the total to the cent.
+        form->CDS_TMP->setRecNo(6);
+        QCOMPARE(form->CDS_TMP->fieldByName(QStringLiteral("RAMT"))->asFloat(), 1234567.89);
+    }
+
+    void negativeAndZeroMonthsAreRed()
+    {
+        harness::Form form;
+        press(form.get(), QStringLiteral("2030"), QStringLiteral("T302"));
+        QCOMPARE(harness::gridAmounts(form.get()), zeroMonthsBut({{"05", toolkit::floatToStr(-300.25)}}));
+        QCOMPARE(harness::bars(form.get())[4], QStringLiteral("05月=%1 red").arg(toolkit::floatToStr(-300.25)));
+        QCOMPARE(harness::bars(form.get())[5], QStringLiteral("06月=0 red")); // rows summing to exactly 0
+        form->CDS_TMP->setRecNo(4);
+        QCOMPARE(form->CDS_TMP->fieldByName(QStringLiteral("RAMT"))->asFloat(), -300.25);
+        // The negative bar hangs below the zero line.
+        const QRectF bar = form->Chart1->barRect(0, 4);
+        QVERIFY(bar.top() >= form->Chart1->zeroLineY() - 1);
+        QVERIFY(bar.height() > 1);
+    }
+
+    void pressingAgainLeavesTwelveBars()
+    {
+        harness::Form form;
+        press(form.get(), QStringLiteral("2030"), QStringLiteral("T301"));
+        press(form.get(), QStringLiteral("2030"), QStringLiteral("T302"));
+        QCOMPARE(form->Series1->count(), 12);
+        QCOMPARE(harness::gridAmounts(form.get())[2], QStringLiteral("03=0")); // nothing of T301 stays
+        QCOMPARE(QAccessible::queryAccessibleInterface(form->Chart1)->childCount(), 12);
+    }
+
+    void barsTellMonthAndAmount()
+    {
+        harness::Form form;
+        press(form.get(), QStringLiteral("2030"), QStringLiteral("T301"));
+        const QString shown = form->zebdbgrid1->model()->index(6, 1).data().toString();
+        QCOMPARE(form->Series1->toolTip(6), QStringLiteral("07月 ") + shown);
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(form->Chart1)->child(6);
+        QVERIFY(bar);
+        QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("07月"));
+        QCOMPARE(bar->text(QAccessible::Value), shown);
+    }
+
+    void inputsAreDataNotStatements_data()
+    {
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("empty year") << "" << "T301";
+        QTest::newRow("empty code") << "2030" << "";
+        QTest::newRow("both empty") << "" << "";
+        QTest::newRow("quote in year") << "2030' or '1'='1" << "T301";
+        QTest::newRow("statement in year") << "2030'; delete from ACC_MAST; --" << "T301";
+        QTest::newRow("comment in code") << "2030" << "'--";
+        QTest::newRow("percent in code") << "2030" << "T30%";
+        QTest::newRow("underscore in code") << "2030" << "T3_1";
+        QTest::newRow("semicolon in code") << "2030" << "T;30";
+        QTest::newRow("year with spaces") << " 2030" << "T301";
+    }
+
+    void inputsAreDataNotStatements()
+    {
+        QFETCH(QString, year);
+        QFETCH(QString, code);
+        harness::ErrorBoxes errors;
+        harness::Form form;
+        press(form.get(), QStringLiteral("2030"), QStringLiteral("T301")); // non-zero before
+        const int before = rowCount(QStringLiteral("ACC_MAST"));
+        press(form.get(), year, code);
+        QCOMPARE(errors.messages(), QStringList());
+        QCOMPARE(harness::gridAmounts(form.get()), zeroMonthsBut({}));
+        QStringList red;
+        for (int m = 1; m <= 12; ++m)
+            red << QStringLiteral("%1月=0 red").arg(m, 2, 10, QLatin1Char('0'));
+        QCOMPARE(harness::bars(form.get()), red);
+        QCOMPARE(rowCount(QStringLiteral("ACC_MAST")), before);
+    }
+
+    void totalsRoundTripInTheUsersLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("month");
+        QTest::addColumn<double>("total");
+        for (const char* l : {"en_US", "de_DE", "zh_TW", "fr_CH"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 positive").arg(QLatin1String(l))))
+                << QString::fromLatin1(l) << "T301" << "07" << 1234567.89;
+            QTest::newRow(qPrintable(QStringLiteral("%1 negative").arg(QLatin1String(l))))
+                << QString::fromLatin1(l) << "T303" << "04" << -1234567.89;
+        }
+    }
+
+    void totalsRoundTripInTheUsersLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, code);
+        QFETCH(QString, month);
+        QFETCH(double, total);
+        const QLocale saved;
+        QLocale::setDefault(QLocale(locale));
+        double ramt = 0;
+        QString shown;
+        {
+            harness::Form form;
+            press(form.get(), QStringLiteral("2030"), code);
+            form->CDS_TMP->setRecNo(month.toInt() - 1);
+            ramt = form->CDS_TMP->fieldByName(QStringLiteral("RAMT"))->asFloat();
+            shown = form->zebdbgrid1->model()->index(month.toInt() - 1, 1).data().toString();
+        }
+        QLocale l(locale);
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        const QString expected = l.toString(total, 'g', 15);
+        QLocale::setDefault(saved);
+        QCOMPARE(ramt, total);
+        QCOMPARE(shown, expected);
+    }
+
+    void theWaitCursorShowsWhileThePressRuns()
+    {
+        harness::Form form;
+        QList<int> shapes;
+        connect(form->Series1, &toolkit::BarSeries::changed, this, [&] {
+            shapes << (QApplication::overrideCursor() ? int(QApplication::overrideCursor()->shape()) : -1);
+        });
+        press(form.get(), QStringLiteral("2030"), QStringLiteral("T301"));
+        QVERIFY(!shapes.isEmpty());
+        for (int s : shapes)
+            QCOMPARE(s, int(Qt::WaitCursor));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    void eachPressPreparesOnceAndLetsGo()
+    {
+        harness::Form form;
+        press(form.get(), QStringLiteral("2030"), QStringLiteral("T301"));
+        QCOMPARE(form->SQLDataSet1->prepareCount(), 1);
+        QVERIFY(!form->SQLDataSet1->hasPreparedStatement());
+        press(form.get(), QStringLiteral("2030"), QStringLiteral("T302"));
+        QCOMPARE(form->SQLDataSet1->prepareCount(), 2);
+    }
+
+    void aRowCommittedBetweenPressesShows()
+    {
+        auto db = TestDatabase::sample(QStringLiteral("totals-live"), QStringLiteral("UTF8"), TestDatabase::Where::Server);
+        QVERIFY(db);
+        db->execute(QString::fromUtf8(Amounts));
+        fixture::useDatabase(*db);
+        harness::Form form;
+        press(form.get(), QStringLiteral("2030"), QStringLiteral("T301"));
+        QCOMPARE(harness::gridAmounts(form.get())[2], QStringLiteral("03=300"));
+        db->execute(QStringLiteral("insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '03', 'T301', 0.70)"));
+        press(form.get(), QStringLiteral("2030"), QStringLiteral("T301"));
+        QCOMPARE(harness::gridAmounts(form.get())[2], QStringLiteral("03=%1").arg(toolkit::floatToStr(300.7)));
+    }
+
+    void anErrorStopsThePressAtItsMonth()
+    {
+        // An ACC_MAST whose amounts cannot be summed for May: the fifth statement fails.
+        auto db = TestDatabase::create(QStringLiteral("totals-broken"));
+        QVERIFY(db);
+        QString rows;
+        for (int m = 1; m <= 12; ++m)
+            rows += QStringLiteral("insert into ACC_MAST (YY, MM, ACC_NO, AMT) values ('2030', '%1', 'T301', %2);\n")
+                        .arg(m, 2, 10, QLatin1Char('0'))
+                        .arg(m * 10);
+        db->execute(QStringLiteral("create table ACC_MAST (YY char(4), MM char(2), ACC_NO varchar(20), AMT numeric(15,2),"
+                                   " R_AMOUNT computed by (case when MM = '05' then AMT / 0 else AMT end));\n")
+                    + rows);
+        fixture::useDatabase(*db);
+        harness::ErrorBoxes errors;
+        harness::Form form;
+        for (form->CDS_TMP->first(); !form->CDS_TMP->eof(); form->CDS_TMP->next()) {
+            form->CDS_TMP->edit();
+            form->CDS_TMP->fieldByName(QStringLiteral("RAMT"))->setAsFloat(7);
+            form->CDS_TMP->post();
+        }
+        press(form.get(), QStringLiteral("2030"), QStringLiteral("T301"));
+        QCOMPARE(errors.messages().size(), 1);
+        QVERIFY2(errors.messages()[0].contains(QLatin1String("zero"), Qt::CaseInsensitive), qPrintable(errors.messages()[0]));
+        QCOMPARE(harness::gridAmounts(form.get()),
+                 QStringList({"01=10", "02=20", "03=30", "04=40", "05=7", "06=7", "07=7", "08=7", "09=7", "10=7", "11=7", "12=7"}));
+        QCOMPARE(form->Series1->count(), 4);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        // The dialog goes on working.
+        errors.clear();
+        press(form.get(), QStringLiteral("2030"), QStringLiteral("T999"));
+        QCOMPARE(errors.messages(), QStringList());
+        QCOMPARE(form->Series1->count(), 12);
+        QVERIFY(form->isVisible());
+    }
+
+    void aServerThatWentAwayIsReachedAgain()
+    {
+        const QString dir = fixture::tempRoot() + QStringLiteral("/own-server");
+        QVERIFY(fixture::serverCommand(QStringLiteral("start"), dir));
+        const fixture::Server own = fixture::serverIn(dir);
+        {
+            auto db = TestDatabase::createOn(own, QStringLiteral("again"));
+            QVERIFY(db);
+            db->executeFile(fixture::sourceDir() + QStringLiteral("/sampledb/schema.sql"));
+            db->execute(QString::fromUtf8(Amounts));
+            fixture::useDatabase(*db);
+            harness::ErrorBoxes errors;
+            harness::Form form;
+            press(form.get(), QStringLiteral("2030"), QStringLiteral("T301"));
+            QCOMPARE(harness::gridAmounts(form.get())[2], QStringLiteral("03=300"));
+
+            // Gone and back between two presses: the next press just works.
+            QVERIFY(fixture::serverCommand(QStringLiteral("kill"), dir));
+            QVERIFY(fixture::serverCommand(QStringLiteral("resume"), dir));
+            press(form.get(), QStringLiteral("2030"), QStringLiteral("T302"));
+            QCOMPARE(errors.messages(), QStringList());
+            QCOMPARE(harness::gridAmounts(form.get())[4], QStringLiteral("05=%1").arg(toolkit::floatToStr(-300.25)));
+
+            // Still gone: each press says so and the next one tries again.
+            QVERIFY(fixture::serverCommand(QStringLiteral("kill"), dir));
+            press(form.get(), QStringLiteral("2030"), QStringLiteral("T301"));
+            QCOMPARE(errors.messages().size(), 1);
+            press(form.get(), QStringLiteral("2030"), QStringLiteral("T301"));
+            QCOMPARE(errors.messages().size(), 2);
+            QVERIFY(form->isVisible());
+            QVERIFY(fixture::serverCommand(QStringLiteral("resume"), dir));
+            press(form.get(), QStringLiteral("2030"), QStringLiteral("T301"));
+            QCOMPARE(errors.messages().size(), 2);
+            QCOMPARE(harness::gridAmounts(form.get())[2], QStringLiteral("03=300"));
+        }
+        QVERIFY(fixture::serverCommand(QStringLiteral("stop"), dir));
+    }
+};
+
+FIXTURE_TEST_MAIN(TestTotals)
+#include "tst_totals.moc"

@@ -1,0 +1,896 @@
+#include <QApplication>
+
+#include "data/DataModPub.h"
+#include "lookup/Getdata.h"
+#include "tests/fixture/Fixture.h"
+#include "toolkit/app/ErrorBox.h"
+#include "toolkit/data/ClientDataSet.h"
+#include "toolkit/data/DataSetProvider.h"
+#include "toolkit/data/DataSource.h"
+#include "toolkit/data/SqlConnection.h"
+#include "toolkit/data/SqlDataSet.h"
+#include "toolkit/widgets/DBGrid.h"
+#include "toolkit/widgets/DBNavButton.h"
+#include "toolkit/widgets/GridColumn.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+using toolkit::ClientDataSet;
+using toolkit::DataSet;
+using toolkit::DataSource;
+using toolkit::DBNavButton;
+using toolkit::FieldDef;
+using toolkit::FieldType;
+
+namespace {
+
+QStringList g_errors; // what the default error box would have shown
+
+void collectError(QWidget*, const QString& message)
+{
+    g_errors << message;
+}
+
+const QString NoFieldChosen = QStringLiteral("請選擇查詢條件!");
+const QString NothingFound = QStringLiteral("找不到該條件資料!");
+
+// The analysis form's account list: "select * from ACC_KIND" with its designed, labelled fields.
+struct AccountList {
+    toolkit::SqlDataSet sql;
+    toolkit::DataSetProvider provider;
+    ClientDataSet cds;
+    DataSource source;
+
+    explicit AccountList(const QString& statement = QStringLiteral("select * from ACC_KIND"))
+    {
+        sql.setConnectionResolver(&dataModPubConnection);
+        sql.setCommandText(statement);
+        provider.setDataSet(&sql);
+        provider.setAllowCommandText(true);
+        cds.setProvider(&provider);
+        cds.addField(FieldDef{QStringLiteral("ACC_NO"), FieldType::String, 20, true, QStringLiteral("會計科目")});
+        cds.addField(FieldDef{QStringLiteral("ACC_NAME"), FieldType::String, 25, false, QStringLiteral("科目名稱")});
+        cds.addField(FieldDef{QStringLiteral("KIND_CODE"), FieldType::String, 1, false, QStringLiteral("類別")});
+        cds.addField(FieldDef{QStringLiteral("KIND_CODE_NAME"), FieldType::String, 10, false, QStringLiteral("類別名稱")});
+        cds.open();
+    }
+};
+
+template <typename T>
+T* part(QObject* dialog, const char* name)
+{
+    T* w = dialog->findChild<T*>(QString::fromLatin1(name));
+    if (!w)
+        qWarning("no %s", name);
+    return w;
+}
+
+// Presses OK on every plain message box that comes up while it lives, keeping their texts.
+class MessageCatcher {
+public:
+    MessageCatcher()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->objectName() != QLatin1String("PlainMessageBox") || m_seen.contains(box))
+                return;
+            m_seen << box;
+            texts << box->text();
+            icons << box->icon();
+            box->button(QMessageBox::Ok)->click();
+        });
+        m_timer.start();
+    }
+    QStringList texts;
+    QList<QMessageBox::Icon> icons;
+
+private:
+    QTimer m_timer;
+    QList<QPointer<QMessageBox>> m_seen;
+};
+
+// Runs the dialog; the script runs once the dialog is up and has set itself up. Whatever the script
+// leaves open is closed as with the window's close button. Returns what Execute returned.
+bool runDialog(TFrmgetdata* dialog, const std::function<void(TFrmgetdata*)>& script)
+{
+    QTimer poll;
+    poll.setInterval(10);
+    int tries = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* chooser = dialog->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+        const bool ready = QApplication::activeModalWidget() == dialog && chooser
+                           && (chooser->count() > 0 || !dialog->SearchDataSet);
+        if (!ready && ++tries < 1000)
+            return;
+        poll.stop();
+        if (ready) {
+            if (!QTest::qWaitForWindowActive(dialog))
+                QTest::qFail("the dialog did not become active", __FILE__, __LINE__);
+            else
+                script(dialog);
+        } else {
+            QTest::qFail("the dialog did not come up", __FILE__, __LINE__);
+        }
+        if (dialog->isVisible())
+            dialog->close();
+    });
+    poll.start();
+    return dialog->Execute();
+}
+
+// The dataset's codes, sorted.
+QStringList codesOf(const DataSet* ds)
+{
+    QStringList out;
+    if (!ds || !ds->active())
+        return out;
+    const int col = ds->fieldByName(QStringLiteral("ACC_NO"))->index();
+    for (int r = 0; r < ds->recordCount(); ++r)
+        out << ds->valueAt(r, col).toString().trimmed();
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void chooseField(TFrmgetdata* d, int index)
+{
+    part<QComboBox>(d, "ComboBox1")->setCurrentIndex(index);
+}
+
+void setMode(TFrmgetdata* d, int mode)
+{
+    const char* names[] = {"RadioGroup1Item0", "RadioGroup1Item1", "RadioGroup1Item2"};
+    part<QRadioButton>(d, names[mode])->setChecked(true);
+}
+
+void search(TFrmgetdata* d, int field, int mode, const QString& text)
+{
+    chooseField(d, field);
+    setMode(d, mode);
+    part<QLineEdit>(d, "Edit1")->setText(text);
+    QTest::mouseClick(part<QToolButton>(d, "SpeedButton1"), Qt::LeftButton);
+}
+
+} // namespace
+
+class TestGetdata : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void design_data();
+    void design();
+    void sizeAndPlace();
+    void fieldListsOnceEach();
+    void matchModes_data();
+    void matchModes();
+    void searchOnChineseName();
+    void emptyTextPrefixMatchesNonNull();
+    void longPatternOnShortField();
+    void extraConditionAppended();
+    void noFieldChosen_data();
+    void noFieldChosen();
+    void nothingFoundKeepsRows();
+    void resetAfterSearch();
+    void resultColumnsCarryLabels();
+    void keysAndSmallEvents();
+    void radioGroupExitRunsSearch();
+    void navigationButtons();
+    void navigationButtonsOnEmptyDataSet();
+    void escInChooserAfterConfirmedShowing();
+    void enterInGridConfirmsAndNothingDangles();
+    void cancelAndCloseButtonAreNotConfirmations_data();
+    void cancelAndCloseButtonAreNotConfirmations();
+    void hostileNames_data();
+    void hostileNames();
+
+private:
+    // SQL through isql. An embedded database admits one process at a time, so our connection lets
+    // go of it first; the next search attaches again.
+    QString isql(const QString& sql);
+    // The codes a LIKE pattern finds, as another desk's isql sees them.
+    QStringList isqlCodes(const QString& where);
+    int isqlCount(const QString& where);
+
+    std::unique_ptr<fixture::TestDatabase> m_db;
+    std::unique_ptr<TDataModPub> m_module;
+    toolkit::ErrorBoxHook m_oldHook = nullptr;
+};
+
+void TestGetdata::initTestCase()
+{
+    m_db = fixture::TestDatabase::sample(QStringLiteral("lookup"));
+    QVERIFY(m_db);
+    m_db->execute(QStringLiteral(
+        "insert into ACC_KIND (ACC_NO, ACC_NAME, KIND_CODE, KIND_CODE_NAME) values ('41', '營業收入總額', '4', '營業收入');\n"
+        "insert into ACC_KIND (ACC_NO, ACC_NAME, KIND_CODE, KIND_CODE_NAME) values ('411', '勞務收入合計', '4', '營業收入');\n"
+        "insert into ACC_KIND (ACC_NO, ACC_NAME, KIND_CODE, KIND_CODE_NAME) values ('5410', '其他營業成本', '5', '營業成本');\n"
+        "insert into ACC_KIND (ACC_NO, ACC_NAME, KIND_CODE, KIND_CODE_NAME) values ('9999', null, '9', null);\n"));
+    fixture::useDatabase(*m_db, QStringLiteral("QIBASE"));
+    m_module = std::make_unique<TDataModPub>();
+    DataModPub = m_module.get();
+    m_oldHook = toolkit::setErrorBoxHook(&collectError);
+}
+
+void TestGetdata::cleanupTestCase()
+{
+    toolkit::setErrorBoxHook(m_oldHook);
+    DataModPub = nullptr;
+    m_module.reset();
+    m_db.reset();
+}
+
+void TestGetdata::init()
+{
+    g_errors.clear();
+}
+
+void TestGetdata::cleanup()
+{
+    // Dialogs freed after closing go now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(Getdata::Frmgetdata, nullptr);
+    QCOMPARE(Getdata::SqlLines, nullptr);
+}
+
+QString TestGetdata::isql(const QString& sql)
+{
+    m_module->SQLConnection1->close();
+    QString error;
+    const QString out = m_db->run(sql, &error);
+    if (out.isNull())
+        QTest::qFail(qPrintable(QStringLiteral("isql: ") + error), __FILE__, __LINE__);
+    return out;
+}
+
+QStringList TestGetdata::isqlCodes(const QString& where)
+{
+    const QString out = isql(QStringLiteral("select ACC_NO from ACC_KIND where ") + where + QStringLiteral(";"));
+    QStringList codes;
+    bool body = false;
+    for (const QString& line : out.split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (t.startsWith(QLatin1Char('='))) {
+            body = true;
+            continue;
+        }
+        if (body && !t.isEmpty())
+            codes << t;
+    }
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
+
+int TestGetdata::isqlCount(const QString& where)
+{
+    const QString out = isql(QStringLiteral("select count(*) from ACC_KIND where ") + where + QStringLiteral(";"));
+    const QStringList parts = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return parts.isEmpty() ? -1 : parts.last().trimmed().toInt();
+}
+
+void TestGetdata::design_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("Label1") << "Label1" << QRect(26, 4, 78, 13) << "搜尋欄位選擇" << "";
+    QTest::newRow("ComboBox1") << "ComboBox1" << QRect(24, 19, 129, 21) << "" << "";
+    QTest::newRow("RadioGroup1") << "RadioGroup1" << QRect(158, 8, 211, 34) << "" << "";
+    QTest::newRow("Edit1") << "Edit1" << QRect(372, 17, 128, 21) << "" << "";
+    QTest::newRow("dbSBtnFirst") << "dbSBtnFirst" << QRect(23, 44, 45, 38) << "首筆" << "首筆記錄";
+    QTest::newRow("dbSBtnPrior") << "dbSBtnPrior" << QRect(68, 44, 45, 38) << "前筆" << "前筆記錄";
+    QTest::newRow("dbSBtnNext") << "dbSBtnNext" << QRect(113, 44, 45, 38) << "次筆" << "次筆記錄";
+    QTest::newRow("dbSBtnLast") << "dbSBtnLast" << QRect(159, 44, 45, 38) << "末筆" << "末筆記錄";
+    QTest::newRow("DBNavigator1") << "DBNavigator1" << QRect(232, 59, 80, 22) << "" << "";
+    QTest::newRow("SpeedButton1") << "SpeedButton1" << QRect(326, 56, 81, 26) << "開始尋找" << "";
+    QTest::newRow("SpeedButton2") << "SpeedButton2" << QRect(419, 56, 81, 26) << "條件重設" << "重設條件";
+    QTest::newRow("BTCMDOK") << "BTCMDOK" << QRect(327, 8, 73, 22) << "確定&Y" << "";
+    QTest::newRow("BDCMDNOT") << "BDCMDNOT" << QRect(418, 8, 73, 22) << "取消&C" << "";
+}
+
+void TestGetdata::design()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(QString, hint);
+    TFrmgetdata* d = TFrmgetdata::CreateDialog();
+    d->show();
+    QWidget* w = d->findChild<QWidget*>(name);
+    QVERIFY(w);
+    QCOMPARE(w->geometry(), geometry);
+    if (auto* label = qobject_cast<QLabel*>(w))
+        QCOMPARE(label->text(), text);
+    if (auto* button = qobject_cast<QToolButton*>(w)) {
+        QCOMPARE(button->text(), text);
+        QCOMPARE(button->toolTip(), hint);
+        QVERIFY(button->autoRaise());
+        QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+    }
+    if (auto* nav = qobject_cast<DBNavButton*>(w))
+        QCOMPARE(nav->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    if (name == QLatin1String("DBNavigator1"))
+        QVERIFY(!w->isVisible());
+    d->close();
+}
+
+void TestGetdata::sizeAndPlace()
+{
+    AccountList list;
+    QPointer<TFrmgetdata> d = TFrmgetdata::CreateDialog();
+    QCOMPARE(Getdata::Frmgetdata, d.data());
+    QVERIFY(Getdata::SqlLines);
+    QCOMPARE(d->parent(), nullptr);
+    d->SearchSource = &list.source;
+    d->TableName = QStringLiteral("ACC_KIND");
+    d->SearchDataSet = &list.cds;
+    runDialog(d, [&](TFrmgetdata* dlg) {
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("資料查詢擷取"));
+        QCOMPARE(dlg->size(), QSize(543, 415));
+        const QRect screen = dlg->screen()->availableGeometry();
+        // Centred before the window frame is known: within its width.
+        QVERIFY(qAbs(dlg->frameGeometry().center().x() - screen.center().x()) <= 4);
+        QVERIFY(qAbs(dlg->frameGeometry().center().y() - screen.center().y()) <= 4);
+        // Margins and bars around the grid.
+        QCOMPARE(part<QWidget>(dlg, "Panel1")->height(), 90);
+        QCOMPARE(part<QWidget>(dlg, "Panel2")->height(), 41);
+        QCOMPARE(part<QWidget>(dlg, "Panel3")->width(), 17);
+        QCOMPARE(part<QWidget>(dlg, "Panel4")->width(), 20);
+        auto* grid = part<toolkit::DBGrid>(dlg, "DBGrid1");
+        QCOMPARE(grid->geometry(), part<QWidget>(dlg, "Panel5")->rect());
+        QVERIFY(!grid->hasBorder());
+        QVERIFY(grid->isReadOnly());
+        QVERIFY(!(grid->options() & (toolkit::DBGrid::RowLines | toolkit::DBGrid::ColLines)));
+        QCOMPARE(grid->fixedColor(), toolkit::colors::ButtonFace);
+        QCOMPARE(grid->column(0)->titleAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+        QCOMPARE(grid->horizontalHeader()->height(), QFontMetrics(grid->titleFont()).height() + 4);
+        // The field chooser has the focus and nothing chosen; the match mode is exact.
+        QCOMPARE(QApplication::focusWidget(), part<QComboBox>(dlg, "ComboBox1"));
+        QCOMPARE(part<QComboBox>(dlg, "ComboBox1")->currentText(), QString());
+        QVERIFY(part<QRadioButton>(dlg, "RadioGroup1Item0")->isChecked());
+        QVERIFY(!part<QComboBox>(dlg, "ComboBox2")->isVisible());
+    });
+}
+
+void TestGetdata::fieldListsOnceEach()
+{
+    AccountList list;
+    TFrmgetdata* d = TFrmgetdata::CreateDialog();
+    d->SearchSource = &list.source;
+    d->TableName = QStringLiteral("ACC_KIND");
+    d->SearchDataSet = &list.cds;
+    MessageCatcher boxes;
+    runDialog(d, [&](TFrmgetdata* dlg) {
+        auto* names = part<QComboBox>(dlg, "ComboBox1");
+        auto* fullNames = part<QComboBox>(dlg, "ComboBox2");
+        const QStringList labels = {QStringLiteral("會計科目"), QStringLiteral("科目名稱"), QStringLiteral("類別"),
+                                    QStringLiteral("類別名稱")};
+        const QStringList fields = {QStringLiteral("ACC_NO"), QStringLiteral("ACC_NAME"), QStringLiteral("KIND_CODE"),
+                                    QStringLiteral("KIND_CODE_NAME")};
+        auto items = [](QComboBox* c) {
+            QStringList s;
+            for (int i = 0; i < c->count(); ++i)
+                s << c->itemText(i);
+            return s;
+        };
+        QCOMPARE(items(names), labels);
+        QCOMPARE(items(fullNames), fields);
+        // A message box over the dialog activates it again when it closes.
+        QTest::mouseClick(part<QToolButton>(dlg, "SpeedButton1"), Qt::LeftButton);
+        QCOMPARE(boxes.texts, QStringList{NoFieldChosen});
+        dlg->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dlg));
+        QCoreApplication::processEvents();
+        QCOMPARE(items(names), labels);
+        QCOMPARE(items(fullNames), fields);
+        QCOMPARE(dlg->currentDataSet(), &list.cds);
+    });
+}
+
+void TestGetdata::matchModes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("like");
+    QTest::addColumn<QStringList>("mustFind");
+    QTest::addColumn<QStringList>("mustNotFind");
+    QTest::newRow("exact") << 0 << "'41'" << QStringList{"41"} << QStringList{"4101", "411", "5410"};
+    QTest::newRow("prefix") << 1 << "'41%'" << QStringList{"41", "4101", "411"} << QStringList{"5410"};
+    QTest::newRow("contains") << 2 << "'%41%'" << QStringList{"41", "4101", "411", "5410"} << QStringList{};
+}
+
+void TestGetdata::matchModes()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, like);
+    QFETCH(QStringList, mustFind);
+    QFETCH(QStringList, mustNotFind);
+    AccountList list;
+    TFrmgetdata* d = TFrmgetdata::CreateDialog();
+    d->SearchSource = &list.source;
+    d->TableName = QStringLiteral("ACC_KIND");
+    d->SearchDataSet = &list.cds;
+    runDialog(d, [&](TFrmgetdata* dlg) {
+        search(dlg, 0, mode, QStringLiteral("41"));
+        QVERIFY2(g_errors.isEmpty(), qPrintable(g_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(dlg->currentDataSet(), dlg->CDS_Query);
+        QCOMPARE(list.source.dataSet(), dlg->CDS_Query);
+        const QStringList found = codesOf(dlg->currentDataSet());
+        QCOMPARE(found, isqlCodes(QStringLiteral("ACC_NO like ") + like));
+        for (const QString& c : mustFind)
+            QVERIFY2(found.contains(c), qPrintable(c));
+        for (const QString& c : mustNotFind)
+            QVERIFY2(!found.contains(c), qPrintable(c));
+        if (mode == 0)
+            QCOMPARE(found, QStringList{QStringLiteral("41")});
+        // The statement was assembled one piece a line, the names as quoted identifiers.
+        QVERIFY(Getdata::SqlLines);
+        const QString like = QStringLiteral("like cast(:PATTERN as varchar(%1))").arg(mode == 0 ? 2 : mode == 1 ? 3 : 4);
+        QCOMPARE(*Getdata::SqlLines, (QStringList{"select * from", "\"ACC_KIND\" ", "where", "\"ACC_NO\"", like, ""}));
+    });
+}
+
+void TestGetdata::searchOnChineseName()
+{
+    AccountList list;
+    TFrmgetdata* d = TFrmgetdata::CreateDialog();
+    d->SearchSource = &list.source;
+    d->TableName = QStringLiteral("ACC_KIND");
+    d->SearchDataSet = &list.cds;
+    runDialog(d, [&](TFrmgetdata* dlg) {
+        search(dlg, 1, 2, QStringLiteral("收入"));
+        QVERIFY2(g_errors.isEmpty(), qPrintable(g_errors.join(QLatin1Char('\n'))));
+        const DataSet* result = dlg->currentDataSet();
+        QCOMPARE(result, dlg->CDS_Query);
+        QCOMPARE(codesOf(result), isqlCodes(QStringLiteral("ACC_NAME like '%收入%'")));
+        QVERIFY(result->recordCount() > 1);
+        const int name = result->fieldByName(QStringLiteral("ACC_NAME"))->index();
+        for (int r = 0; r < result->recordCount(); ++r)
+            QVERIFY(result->valueAt(r, name).toString().contains(QStringLiteral("收入")));
+    });
+}
+
+void TestGetdata::emptyTextPrefixMatchesNonNull()
+{
+    AccountList list;
+    TFrmgetdata* d = TFrmgetdata::CreateDialog();
+    d->SearchSource = &list.source;
+    d->TableName = QStringLiteral("ACC_KIND");
+    d->SearchDataSet = &list.cds;
+    runDialog(d, [&](TFrmgetdata* dlg) {
+        search(dlg, 1, 1, QString());
+        QVERIFY2(g_errors.isEmpty(), qPrintable(g_errors.join(QLatin1Char('\n'))));
+        const QStringList found = codesOf(dlg->currentDataSet());
+        QCOMPARE(found.size(), isqlCount(QStringLiteral("ACC_NAME is not null")));
+        QCOMPARE(found.size(), list.cds.recordCount() - 1);
+        QVERIFY(!found.contains(QStringLiteral("9999"))); // its name is null
+    });
+}
+
+void TestGetdata::longPatternOnShortField()
+{
+    // "%" + 20 characters + "%" is longer than ACC_NO itself.
+    AccountList list;
+    TFrmgetdata* d = TFrmgetdata::CreateDialog();
+    d->SearchSource = &list.source;
+    d->TableName = QStringLiteral("ACC_KIND");
+    d->SearchDataSet = &list.cds;
+    MessageCatcher boxes;
+    runDialog(d, [&](TFrmgetdata* dlg) {
+        search(dlg, 0, 2, QStringLiteral("12345678901234567890"));
+        QVERIFY2(g_errors.isEmpty(), qPrintable(g_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(boxes.texts, QStringList{NothingFound});
+    });
+}
+
+void TestGetdata::extraConditionAppended()
+{
+    AccountList list;
+    TFrmgetdata* d = TFrmgetdata::CreateDialog();
+    d->SearchSource = &list.source;
+    d->TableName = QStringLiteral("ACC_KIND");
+    d->SearchDataSet = &list.cds;
+    d->ExtraCondition = QStringLiteral("and KIND_CODE = '5'");
+    runDialog(d, [&](TFrmgetdata* dlg) {
+        search(dlg, 0, 2, QStringLiteral("41"));
+        QVERIFY2(g_errors.isEmpty(), qPrintable(g_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(codesOf(dlg->currentDataSet()), isqlCodes(QStringLiteral("ACC_NO like '%41%' and KIND_CODE = '5'")));
+        QVERIFY(codesOf(dlg->currentDataSet()).contains(QStringLiteral("5410")));
+        QCOMPARE(Getdata::SqlLines->last(), QStringLiteral("and KIND_CODE = '5'"));
+    });
+}
+
+void TestGetdata::noFieldChosen_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("nothing chosen") << "";
+    QTest::newRow("a name that is no field") << "XYZ";
+}
+
+void TestGetdata::noFieldChosen()
+{
+    QFETCH(QString, typed);
+    AccountList list;
+    TFrmgetdata* d = TFrmgetdata::CreateDialog();
+    d->SearchSource = &list.source;
+    d->TableName = QStringLiteral("ACC_KIND");
+    d->SearchDataSet = &list.cds;
+    MessageCatcher boxes;
+    runDialog(d, [&](TFrmgetdata* dlg) {
+        auto* chooser = part<QComboBox>(dlg, "ComboBox1");
+        chooser->setCurrentIndex(0); // chosen once, then typed over
+        chooser->setEditText(QString());
+        chooser->setFocus();
+        QTest::keyClicks(chooser, typed);
+        QCOMPARE(chooser->currentText(), typed);
+        part<QLineEdit>(dlg, "Edit1")->setText(QStringLiteral("41"));
+        QTest::mouseClick(part<QToolButton>(dlg, "SpeedButton1"), Qt::LeftButton);
+        QCOMPARE(boxes.texts, QStringList{NoFieldChosen});
+        QCOMPARE(boxes.icons, QList<QMessageBox::Icon>{QMessageBox::Information});
+        QVERIFY(g_errors.isEmpty());
+        QCOMPARE(dlg->currentDataSet(), &list.cds);
+        QVERIFY(!dlg->CDS_Query->active());
+        QVERIFY(dlg->isVisible());
+    });
+}
+
+void TestGetdata::nothingFoundKeepsRows()
+{
+    AccountList list;
+    TFrmgetdata* d = TFrmgetdata::CreateDialog();
+    d->SearchSource = &list.source;
+    d->TableName = QStringLiteral("ACC_KIND");
+    d->SearchDataSet = &list.cds;
+    MessageCatcher boxes;
+    runDialog(d, [&](TFrmgetdata* dlg) {
+        const int all = list.cds.recordCount();
+        search(dlg, 0, 0, QStringLiteral("NOSUCH"));
+        QCOMPARE(boxes.texts, QStringList{NothingFound});
+        QCOMPARE(dlg->currentDataSet(), &list.cds);
+        QCOMPARE(dlg->currentDataSet()->recordCount(), all);
+
+        // After a search that found rows, one that finds none leaves those rows on show.
+        search(dlg, 0, 1, QStringLiteral("41"));
+        const QStringList shown = codesOf(dlg->currentDataSet());
+        QVERIFY(shown.size() > 1);
+        search(dlg, 0, 0, QStringLiteral("NOSUCH"));
+        QCOMPARE(boxes.texts, (QStringList{NothingFound, NothingFound}));
+        QCOMPARE(dlg->currentDataSet(), dlg->CDS_Query);
+        QCOMPARE(codesOf(dlg->currentDataSet()), shown);
+        // And so does a search the database refuses.
+        dlg->TableName = QStringLiteral("NO_SUCH_TABLE");
+        search(dlg, 0, 0, QStringLiteral("41"));
+        QCOMPARE(g_errors.size(), 1);
+        QCOMPARE(codesOf(dlg->currentDataSet()), shown);
+        QVERIFY(dlg->isVisible());
+    });
+}
+
+void TestGetdata::resetAfterSearch()
+{
+    AccountList list;
+    TFrmgetdata* d = TFrmgetdata::CreateDialog();
+    d->SearchSource = &list.source;
+    d->TableName = QStringLiteral("ACC_KIND");
+    d->SearchDataSet = &list.cds;
+    runDialog(d, [&](TFrmgetdata* dlg) {
+        search(dlg, 0, 1, QStringLiteral("41"));
+        QCOMPARE(dlg->currentDataSet(), dlg->CDS_Query);
+        QTest::mouseClick(part<QToolButton>(dlg, "SpeedButton2"), Qt::LeftButton);
+        QCOMPARE(part<QLineEdit>(dlg, "Edit1")->text(), QString());
+        QCOMPARE(dlg->currentDataSet(), &list.cds);
+        QCOMPARE(list.source.dataSet(), &list.cds);
+        QCOMPARE(part<QComboBox>(dlg, "ComboBox1")->itemText(1), QStringLiteral("科目名稱"));
+        QCOMPARE(part<toolkit::DBGrid>(dlg, "DBGrid1")->column(0)->title(), QStringLiteral("會計科目"));
+    });
+}
+
+void TestGetdata::resultColumnsCarryLabels()
+{
+    AccountList list;
+    TFrmgetdata* d = TFrmgetdata::CreateDialog();
+    d->SearchSource = &list.source;
+    d->TableName = QStringLiteral("ACC_KIND");
+    d->SearchDataSet = &list.cds;
+    runDialog(d, [&](TFrmgetdata* dlg) {
+        auto* grid = part<toolkit::DBGrid>(dlg, "DBGrid1");
+        search(dlg, 0, 1, QStringLiteral("4"));
+        QCOMPARE(grid->dataSet(), dlg->CDS_Query);
+        QCOMPARE(grid->columnCount(), 4);
+        // The result's own fields carry no labels; the columns take the browsed dataset's.
+        QCOMPARE(dlg->CDS_Query->field(0)->displayLabel(), QString());
+        const QStringList titles = {QStringLiteral("會計科目"), QStringLiteral("科目名稱"), QStringLiteral("類別"),
+                                    QStringLiteral("類別名稱")};
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(grid->column(i)->title(), titles.at(i));
+    });
+}
+
+void TestGetdata::keysAndSmallEvents()
+{
+    AccountList list;
+    TFrmgetdata* d = TFrmgetdata::CreateDialog();
+    d->SearchSource = &list.source;
+    d->TableName = QStringLiteral("ACC_KIND");
+    d->SearchDataSet = &list.cds;
+    MessageCatcher boxes;
+    const bool result = runDialog(d, [&](TFrmgetdata* dlg) {
+        auto* chooser = part<QComboBox>(dlg, "ComboBox1");
+        auto* edit = part<QLineEdit>(dlg, "Edit1");
+        auto* grid = part<toolkit::DBGrid>(dlg, "DBGrid1");
+        // Enter in the chooser moves to the grid.
+        chooser->setFocus();
+        QTest::keyClick(chooser, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), grid);
+        // Enter in an empty search box does nothing.
+        chooseField(dlg, 0);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(boxes.texts.isEmpty());
+        QCOMPARE(dlg->currentDataSet(), &list.cds);
+        // With text, it searches.
+        setMode(dlg, 0);
+        QTest::keyClicks(edit, QStringLiteral("41"));
+        QTest::keyClick(edit, Qt::Key_Enter);
+        QCOMPARE(codesOf(dlg->currentDataSet()), QStringList{QStringLiteral("41")});
+        // Esc elsewhere than in the chooser leaves the dialog open.
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QVERIFY(dlg->isVisible());
+        // Alt+Y is the OK button (a shortcut clicks it a moment later).
+        QTest::keyClick(dlg, Qt::Key_Y, Qt::AltModifier);
+        QTRY_VERIFY(!dlg->isVisible());
+    });
+    QVERIFY(result);
+}
+
+void TestGetdata::radioGroupExitRunsSearch()
+{
+    AccountList list;
+    TFrmgetdata* d = TFrmgetdata::CreateDialog();
+    d->SearchSource = &list.source;
+    d->TableName = QStringLiteral("ACC_KIND");
+    d->SearchDataSet = &list.cds;
+    MessageCatcher boxes;
+    runDialog(d, [&](TFrmgetdata* dlg) {
+        auto* edit = part<QLineEdit>(dlg, "Edit1");
+        auto* prefix = part<QRadioButton>(dlg, "RadioGroup1Item1");
+        // Leaving the group without a search text does nothing.
+        chooseField(dlg, 0);
+        prefix->setFocus();
+        QTest::mouseClick(prefix, Qt::LeftButton);
+        edit->setFocus();
+        QCOMPARE(dlg->currentDataSet(), &list.cds);
+        // With both a field and a search text, leaving it runs the search.
+        edit->setText(QStringLiteral("41"));
+        prefix->setFocus();
+        QCOMPARE(dlg->currentDataSet(), &list.cds);
+        part<QComboBox>(dlg, "ComboBox1")->setFocus();
+        QCOMPARE(dlg->currentDataSet(), dlg->CDS_Query);
+        QCOMPARE(codesOf(dlg->currentDataSet()), isqlCodes(QStringLiteral("ACC_NO like '41%'")));
+        QVERIFY(boxes.texts.isEmpty());
+    });
+}
+
+void TestGetdata::navigationButtons()
+{
+    AccountList list;
+    TFrmgetdata* d = TFrmgetdata::CreateDialog();
+    d->SearchSource = &list.source;
+    d->TableName = QStringLiteral("ACC_KIND");
+    d->SearchDataSet = &list.cds;
+    runDialog(d, [&](TFrmgetdata* dlg) {
+        auto* first = part<DBNavButton>(dlg, "dbSBtnFirst");
+        auto* prior = part<DBNavButton>(dlg, "dbSBtnPrior");
+        auto* next = part<DBNavButton>(dlg, "dbSBtnNext");
+        auto* last = part<DBNavButton>(dlg, "dbSBtnLast");
+        auto* grid = part<toolkit::DBGrid>(dlg, "DBGrid1");
+        const auto states = [&] {
+            return QList<bool>{first->isEnabled(), prior->isEnabled(), next->isEnabled(), last->isEnabled()};
+        };
+        list.cds.first();
+        QCOMPARE(states(), (QList<bool>{false, false, true, true}));
+        QTest::mouseClick(next, Qt::LeftButton);
+        QCOMPARE(list.cds.recNo(), 1);
+        QCOMPARE(grid->currentIndex().row(), 1);
+        QCOMPARE(states(), (QList<bool>{true, true, true, true}));
+        QTest::mouseClick(last, Qt::LeftButton);
+        QCOMPARE(list.cds.recNo(), list.cds.recordCount() - 1);
+        QCOMPARE(grid->currentIndex().row(), list.cds.recordCount() - 1);
+        QCOMPARE(states(), (QList<bool>{true, true, false, false}));
+        QTest::mouseClick(prior, Qt::LeftButton);
+        QCOMPARE(list.cds.recNo(), list.cds.recordCount() - 2);
+        QTest::mouseClick(first, Qt::LeftButton);
+        QCOMPARE(list.cds.recNo(), 0);
+        // After a search they act on the result.
+        search(dlg, 0, 1, QStringLiteral("41"));
+        QCOMPARE(states(), (QList<bool>{false, false, true, true}));
+        QTest::mouseClick(last, Qt::LeftButton);
+        QCOMPARE(dlg->CDS_Query->recNo(), dlg->CDS_Query->recordCount() - 1);
+        QCOMPARE(list.cds.recNo(), 0);
+        // While the record is edited, none of them moves.
+        dlg->CDS_Query->edit();
+        QCOMPARE(states(), (QList<bool>{false, false, false, false}));
+        dlg->CDS_Query->cancel();
+    });
+}
+
+void TestGetdata::navigationButtonsOnEmptyDataSet()
+{
+    AccountList list(QStringLiteral("select * from ACC_KIND where 1 = 0"));
+    QCOMPARE(list.cds.recordCount(), 0);
+    TFrmgetdata* d = TFrmgetdata::CreateDialog();
+    d->SearchSource = &list.source;
+    d->TableName = QStringLiteral("ACC_KIND");
+    d->SearchDataSet = &list.cds;
+    runDialog(d, [&](TFrmgetdata* dlg) {
+        for (const char* name : {"dbSBtnFirst", "dbSBtnPrior", "dbSBtnNext", "dbSBtnLast"})
+            QVERIFY2(!part<DBNavButton>(dlg, name)->isEnabled(), name);
+        // The field list still comes from the designed fields.
+        QCOMPARE(part<QComboBox>(dlg, "ComboBox1")->count(), 4);
+        // Searching the table itself finds rows all the same.
+        search(dlg, 0, 1, QStringLiteral("41"));
+        QVERIFY(part<DBNavButton>(dlg, "dbSBtnNext")->isEnabled());
+    });
+}
+
+void TestGetdata::escInChooserAfterConfirmedShowing()
+{
+    AccountList list;
+    TFrmgetdata* d1 = TFrmgetdata::CreateDialog();
+    d1->SearchSource = &list.source;
+    d1->TableName = QStringLiteral("ACC_KIND");
+    d1->SearchDataSet = &list.cds;
+    const bool first = runDialog(d1, [](TFrmgetdata* dlg) {
+        QTest::mouseClick(part<QToolButton>(dlg, "BTCMDOK"), Qt::LeftButton);
+    });
+    QVERIFY(first);
+    QVERIFY(Getdata::Confirmed);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    TFrmgetdata* d2 = TFrmgetdata::CreateDialog();
+    d2->SearchSource = &list.source;
+    d2->TableName = QStringLiteral("ACC_KIND");
+    d2->SearchDataSet = &list.cds;
+    bool closedByEsc = false;
+    const bool second = runDialog(d2, [&](TFrmgetdata* dlg) {
+        auto* chooser = part<QComboBox>(dlg, "ComboBox1");
+        chooser->setFocus();
+        QTest::keyClick(chooser, Qt::Key_Escape);
+        closedByEsc = !dlg->isVisible();
+    });
+    QVERIFY(closedByEsc);
+    QVERIFY(!second);
+    QVERIFY(!Getdata::Confirmed);
+}
+
+void TestGetdata::enterInGridConfirmsAndNothingDangles()
+{
+    AccountList list;
+    QPointer<TFrmgetdata> d = TFrmgetdata::CreateDialog();
+    d->SearchSource = &list.source;
+    d->TableName = QStringLiteral("ACC_KIND");
+    d->SearchDataSet = &list.cds;
+    QPointer<ClientDataSet> result;
+    const bool confirmed = runDialog(d, [&](TFrmgetdata* dlg) {
+        search(dlg, 0, 1, QStringLiteral("41"));
+        result = dlg->CDS_Query;
+        QTest::mouseClick(part<QToolButton>(dlg, "dbSBtnNext"), Qt::LeftButton);
+        auto* grid = part<toolkit::DBGrid>(dlg, "DBGrid1");
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Return);
+    });
+    QVERIFY(confirmed);
+    // Right after Execute the dialog is still there and the caller reads the confirmed record.
+    QVERIFY(d);
+    QCOMPARE(d->currentDataSet(), result.data());
+    const QString picked = d->SearchSource->dataSet()->fieldByName(QStringLiteral("ACC_NO"))->asString();
+    QCOMPARE(result->recNo(), 1);
+    QCOMPARE(picked, result->valueAt(1, 0).toString());
+    QVERIFY(picked.startsWith(QStringLiteral("41")));
+
+    // Once the event loop has run, the dialog and its result set are gone, and the caller's data
+    // source points at its own dataset again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!d);
+    QVERIFY(!result);
+    QCOMPARE(list.source.dataSet(), &list.cds);
+    QCOMPARE(list.source.dataSet()->fieldByName(QStringLiteral("ACC_NO"))->asString(),
+             list.cds.fieldByName(QStringLiteral("ACC_NO"))->asString());
+}
+
+void TestGetdata::cancelAndCloseButtonAreNotConfirmations_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("cancel button") << "BDCMDNOT";
+    QTest::newRow("Alt+C") << "alt+c";
+    QTest::newRow("window's close button") << "close";
+}
+
+void TestGetdata::cancelAndCloseButtonAreNotConfirmations()
+{
+    QFETCH(QString, how);
+    AccountList list;
+    TFrmgetdata* d = TFrmgetdata::CreateDialog();
+    d->SearchSource = &list.source;
+    d->TableName = QStringLiteral("ACC_KIND");
+    d->SearchDataSet = &list.cds;
+    bool closed = false;
+    const bool result = runDialog(d, [&](TFrmgetdata* dlg) {
+        search(dlg, 0, 1, QStringLiteral("41"));
+        if (how == QLatin1String("BDCMDNOT"))
+            QTest::mouseClick(part<QToolButton>(dlg, "BDCMDNOT"), Qt::LeftButton);
+        else if (how == QLatin1String("alt+c")) {
+            QTest::keyClick(dlg, Qt::Key_C, Qt::AltModifier);
+            QTRY_VERIFY(!dlg->isVisible());
+        } else
+            dlg->close();
+        closed = !dlg->isVisible();
+    });
+    QVERIFY(closed);
+    QVERIFY(!result);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(list.source.dataSet(), &list.cds);
+}
+
+void TestGetdata::hostileNames_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("quote in the table name") << "ACC_KIND\" where 1=1 --" << "ACC_NO";
+    QTest::newRow("statement in the field name") << "ACC_KIND" << "ACC_NO; delete from ACC_KIND";
+    QTest::newRow("statement after a quote in the field name") << "ACC_KIND" << "ACC_NO\" like '%' or 1=1 --";
+    QTest::newRow("statement in the table name") << "ACC_KIND; delete from ACC_KIND" << "ACC_NO";
+    QTest::newRow("condition in the field name") << "ACC_KIND" << "ACC_NO like '%' or ACC_NO";
+}
+
+void TestGetdata::hostileNames()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, field);
+    const int before = isqlCount(QStringLiteral("1 = 1"));
+    QVERIFY(before > 0);
+    // A browsed dataset whose field carries the name.
+    ClientDataSet browsed;
+    browsed.addFieldDef(field, FieldType::String, 20);
+    browsed.createDataSet();
+    browsed.append();
+    browsed.field(0)->setAsString(QStringLiteral("41"));
+    browsed.post();
+    DataSource source;
+    TFrmgetdata* d = TFrmgetdata::CreateDialog();
+    d->SearchSource = &source;
+    d->TableName = table;
+    d->SearchDataSet = &browsed;
+    MessageCatcher boxes;
+    runDialog(d, [&](TFrmgetdata* dlg) {
+        search(dlg, 0, 0, QStringLiteral("NOSUCH"));
+        // Refused by the database or nothing found; never rows of a statement it was turned into.
+        QVERIFY2(!g_errors.isEmpty() || boxes.texts == QStringList{NothingFound},
+                 qPrintable(boxes.texts.join(QLatin1Char(','))));
+        QCOMPARE(dlg->currentDataSet(), &browsed);
+        QVERIFY(dlg->isVisible());
+    });
+    QCOMPARE(isqlCount(QStringLiteral("1 = 1")), before);
+}
+
+FIXTURE_TEST_MAIN(TestGetdata)
+#include "tst_getdata.moc"

@@ -1,0 +1,475 @@
+#include <QApplication>
+
+#include "tests/fixture/Fixture.h"
+#include "toolkit/data/ClientDataSet.h"
+#include "toolkit/data/DataSource.h"
+#include "toolkit/widgets/DBGrid.h"
+#include "toolkit/widgets/GridColumn.h"
+
+#include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSet>
+#include <QTest>
+
+#include <memory>
+
+using toolkit::ClientDataSet;
+using toolkit::DataSource;
+using toolkit::DBGrid;
+using toolkit::FieldType;
+using toolkit::GridColumn;
+using toolkit::toQColor;
+namespace colors = toolkit::colors;
+
+namespace {
+
+// An in-memory table CODE (text), AMOUNT (float) with rows C000, C001, …
+std::unique_ptr<ClientDataSet> makeTable(int rows)
+{
+    auto ds = std::make_unique<ClientDataSet>();
+    ds->setObjectName(QStringLiteral("Table"));
+    ds->addFieldDef(QStringLiteral("CODE"), FieldType::String, 10);
+    ds->addFieldDef(QStringLiteral("AMOUNT"), FieldType::Float);
+    ds->createDataSet();
+    for (int i = 0; i < rows; ++i) {
+        ds->append();
+        ds->field(0)->setAsString(QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0')));
+        ds->field(1)->setAsFloat(i * 1.5);
+        ds->post();
+    }
+    ds->first();
+    return ds;
+}
+
+struct Bound {
+    std::unique_ptr<ClientDataSet> table;
+    std::unique_ptr<DataSource> source = std::make_unique<DataSource>();
+    std::unique_ptr<DBGrid> grid = std::make_unique<DBGrid>();
+
+    explicit Bound(int rows, QSize size = QSize(300, 200)) : table(makeTable(rows))
+    {
+        source->setDataSet(table.get());
+        grid->setDataSource(source.get());
+        grid->resize(size);
+        grid->show();
+    }
+    ~Bound()
+    {
+        grid.reset(); // the grid goes first, as a form's children do
+    }
+};
+
+// Where a data cell lies in the grid widget.
+QRect cellInGrid(DBGrid& g, int row, int col)
+{
+    const QRect r(g.columnViewportPosition(col), g.rowViewportPosition(row), g.columnWidth(col), g.rowHeight(row));
+    return r.translated(g.viewport()->mapTo(&g, QPoint(0, 0)));
+}
+
+bool rowVisible(DBGrid& g, int row)
+{
+    const int y = g.rowViewportPosition(row);
+    return y >= 0 && y + g.rowHeight(row) <= g.viewport()->height();
+}
+
+// Pixels darker than this are the indicator's mark or text.
+int darkPixels(const QImage& image, const QRect& r)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 80)
+                ++n;
+    return n;
+}
+
+} // namespace
+
+class TestDBGrid : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void gridMovesCursor_data();
+    void gridMovesCursor();
+    void clickMovesCursor();
+    void cursorMovesGrid_data();
+    void cursorMovesGrid();
+    void repointedSource();
+    void columnsFromFields();
+    void retitleSurvivesReopen();
+    void dataSetCloseOpen();
+    void dataSetDestroyed();
+    void dataSourceDestroyed();
+    void headersFollowOptions_data();
+    void headersFollowOptions();
+    void indicatorMarksCurrentRow();
+    void highlightRule_data();
+    void highlightRule();
+    void drawEventsSeePaintedRecord();
+    void largeDataSetScrollsToEnd();
+};
+
+void TestDBGrid::gridMovesCursor_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("expected"); // -1: somewhere below start
+
+    QTest::newRow("down") << 0 << int(Qt::Key_Down) << int(Qt::NoModifier) << 1;
+    QTest::newRow("up") << 5 << int(Qt::Key_Up) << int(Qt::NoModifier) << 4;
+    QTest::newRow("up at the top stays") << 0 << int(Qt::Key_Up) << int(Qt::NoModifier) << 0;
+    QTest::newRow("ctrl+end") << 0 << int(Qt::Key_End) << int(Qt::ControlModifier) << 99;
+    QTest::newRow("ctrl+home") << 60 << int(Qt::Key_Home) << int(Qt::ControlModifier) << 0;
+    QTest::newRow("page down") << 0 << int(Qt::Key_PageDown) << int(Qt::NoModifier) << -1;
+}
+
+void TestDBGrid::gridMovesCursor()
+{
+    QFETCH(int, start);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, expected);
+    Bound b(100);
+    b.table->setRecNo(start);
+    QCOMPARE(b.grid->currentIndex().row(), start);
+    QTest::keyClick(b.grid.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (expected < 0)
+        QVERIFY(b.table->recNo() > start + 1);
+    else
+        QCOMPARE(b.table->recNo(), expected);
+    QCOMPARE(b.grid->currentIndex().row(), b.table->recNo());
+    QVERIFY(rowVisible(*b.grid, b.table->recNo()));
+}
+
+void TestDBGrid::clickMovesCursor()
+{
+    Bound b(20);
+    QTest::mouseClick(b.grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(b.grid->columnViewportPosition(1) + 5, b.grid->rowViewportPosition(3) + 3));
+    QCOMPARE(b.table->recNo(), 3);
+    QCOMPARE(b.grid->currentIndex().column(), 1);
+
+    // The indicator column picks a record too, on the edge of its cell as well.
+    QHeaderView* indicator = b.grid->verticalHeader();
+    QTest::mouseClick(indicator->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(3, indicator->sectionViewportPosition(5) + 1));
+    QCOMPARE(b.table->recNo(), 5);
+
+    // A title is no record: clicking it leaves the cursor.
+    QList<GridColumn*> titleClicks;
+    connect(b.grid.get(), &DBGrid::titleClick, this, [&](GridColumn* c) { titleClicks << c; });
+    QHeaderView* titles = b.grid->horizontalHeader();
+    QTest::mouseClick(titles->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(titles->sectionViewportPosition(1) + titles->sectionSize(1) / 2, 3));
+    QCOMPARE(b.table->recNo(), 5);
+    QCOMPARE(titleClicks, QList<GridColumn*>{b.grid->column(1)});
+}
+
+void TestDBGrid::cursorMovesGrid_data()
+{
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("last") << "last" << 199;
+    QTest::newRow("first after last") << "first" << 0;
+    QTest::newRow("next") << "next" << 1;
+    QTest::newRow("prior") << "prior" << 119;
+    QTest::newRow("setRecNo") << "setRecNo" << 150;
+}
+
+void TestDBGrid::cursorMovesGrid()
+{
+    QFETCH(QString, move);
+    QFETCH(int, expected);
+    Bound b(200);
+    ClientDataSet& t = *b.table;
+    if (move == QLatin1String("last"))
+        t.last();
+    else if (move == QLatin1String("first")) {
+        t.last();
+        t.first();
+    } else if (move == QLatin1String("next"))
+        t.next();
+    else if (move == QLatin1String("prior")) {
+        t.setRecNo(120);
+        t.prior();
+    } else
+        t.setRecNo(150);
+    QCOMPARE(t.recNo(), expected);
+    QCOMPARE(b.grid->currentIndex().row(), expected);
+    QVERIFY2(rowVisible(*b.grid, expected), "the current row is scrolled into view");
+}
+
+void TestDBGrid::repointedSource()
+{
+    Bound b(10);
+    ClientDataSet other;
+    other.addFieldDef(QStringLiteral("ACC_NO"), FieldType::String, 20);
+    other.addFieldDef(QStringLiteral("ACC_NAME"), FieldType::String, 25);
+    other.addFieldDef(QStringLiteral("KIND_CODE"), FieldType::String, 1);
+    other.createDataSet();
+    for (const char* code : {"4101", "4102"}) {
+        other.append();
+        other.field(0)->setAsString(QString::fromLatin1(code));
+        other.post();
+    }
+    other.last();
+
+    b.source->setDataSet(&other);
+    QCOMPARE(b.grid->dataSet(), &other);
+    QCOMPARE(b.grid->model(), &other);
+    QCOMPARE(b.grid->columnCount(), 3);
+    QCOMPARE(b.grid->column(0)->title(), QStringLiteral("ACC_NO"));
+    QCOMPARE(b.grid->currentIndex().row(), 1);
+    // Moving the old dataset no longer moves the grid.
+    b.table->last();
+    QCOMPARE(b.grid->currentIndex().row(), 1);
+
+    b.source->setDataSet(b.table.get());
+    QCOMPARE(b.grid->model(), b.table.get());
+    QCOMPARE(b.grid->columnCount(), 2);
+    QCOMPARE(b.grid->currentIndex().row(), 9);
+    b.source->setDataSet(nullptr);
+    QCOMPARE(b.grid->model(), nullptr);
+    QCOMPARE(b.grid->columnCount(), 0);
+    b.grid->grab(); // paints with nothing bound
+}
+
+void TestDBGrid::columnsFromFields()
+{
+    // Persistent fields with labels, as a form designs them.
+    ClientDataSet ds;
+    toolkit::FieldDef no{QStringLiteral("ACC_NO"), FieldType::String, 20, true, QStringLiteral("會計科目")};
+    toolkit::FieldDef amount{QStringLiteral("AMOUNT"), FieldType::Float, 0, false, QString()};
+    ds.addField(no);
+    ds.addField(amount);
+    DataSource src;
+    src.setDataSet(&ds);
+    DBGrid grid;
+    grid.setDataSource(&src);
+    // The columns exist before the dataset opens: they come from its fields.
+    QCOMPARE(grid.columnCount(), 2);
+    ds.createDataSet();
+    QCOMPARE(grid.columnCount(), 2);
+    QCOMPARE(grid.column(0)->title(), QStringLiteral("會計科目"));
+    QCOMPARE(grid.column(1)->title(), QStringLiteral("AMOUNT"));
+    QCOMPARE(grid.column(0)->field(), ds.field(0));
+    QCOMPARE(grid.column(0)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    QCOMPARE(grid.column(1)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    QVERIFY(grid.column(0)->width() > grid.column(1)->width()); // 20 characters against 10
+    QCOMPARE(grid.column(2), nullptr);
+    QCOMPARE(grid.column(-1), nullptr);
+
+    // A label given later shows, unless the column has a title of its own.
+    ds.field(1)->setDisplayLabel(QStringLiteral("金額"));
+    QCOMPARE(grid.column(1)->title(), QStringLiteral("金額"));
+    grid.column(1)->setTitle(QStringLiteral("收支金額"));
+    ds.field(1)->setDisplayLabel(QStringLiteral("其他"));
+    QCOMPARE(grid.column(1)->title(), QStringLiteral("收支金額"));
+
+    // Column settings reach the header widths.
+    grid.column(0)->setWidth(77);
+    QCOMPARE(grid.columnWidth(0), 77);
+}
+
+void TestDBGrid::retitleSurvivesReopen()
+{
+    Bound b(12);
+    b.grid->column(0)->setTitle(QStringLiteral("月"));
+    b.grid->column(1)->setTitle(QStringLiteral("收支金額"));
+    b.grid->column(1)->setWidth(90);
+
+    // Same fields again: titles and widths stay.
+    b.table->close();
+    QCOMPARE(b.grid->columnCount(), 2);
+    b.table->createDataSet();
+    QCOMPARE(b.grid->column(0)->title(), QStringLiteral("月"));
+    QCOMPARE(b.grid->column(1)->title(), QStringLiteral("收支金額"));
+    QCOMPARE(b.grid->columnWidth(1), 90);
+
+    // Other fields: the columns are made anew from them.
+    b.table->close();
+    b.table->addFieldDef(QStringLiteral("MEMO"), FieldType::String, 40);
+    b.table->createDataSet();
+    QCOMPARE(b.grid->columnCount(), 3);
+    QCOMPARE(b.grid->column(0)->title(), QStringLiteral("CODE"));
+    QCOMPARE(b.grid->column(2)->title(), QStringLiteral("MEMO"));
+}
+
+void TestDBGrid::dataSetCloseOpen()
+{
+    Bound b(30);
+    b.table->setRecNo(7);
+    b.table->close();
+    QCOMPARE(b.grid->model()->rowCount(), 0);
+    QVERIFY(!b.grid->currentIndex().isValid());
+    b.grid->grab();
+    b.table->createDataSet();
+    b.table->append();
+    b.table->field(0)->setAsString(QStringLiteral("X"));
+    b.table->post();
+    QCOMPARE(b.grid->model()->rowCount(), 1);
+    QCOMPARE(b.grid->currentIndex().row(), 0);
+    QCOMPARE(b.grid->model()->data(b.grid->model()->index(0, 0)).toString(), QStringLiteral("X"));
+}
+
+void TestDBGrid::dataSetDestroyed()
+{
+    Bound b(30);
+    b.table.reset();
+    QCOMPARE(b.grid->dataSet(), nullptr);
+    QCOMPARE(b.source->dataSet(), nullptr);
+    QCOMPARE(b.grid->columnCount(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(b.grid->model(), nullptr);
+    b.grid->grab();
+    // Bound again afterwards, it works as before.
+    auto again = makeTable(5);
+    b.source->setDataSet(again.get());
+    again->last();
+    QCOMPARE(b.grid->currentIndex().row(), 4);
+    b.grid->grab();
+}
+
+void TestDBGrid::dataSourceDestroyed()
+{
+    Bound b(30);
+    b.source.reset();
+    QCOMPARE(b.grid->dataSource(), nullptr);
+    QCOMPARE(b.grid->dataSet(), nullptr);
+    QCOMPARE(b.grid->model(), nullptr);
+    b.table->last(); // nothing follows it any more
+    b.grid->grab();
+}
+
+void TestDBGrid::headersFollowOptions_data()
+{
+    QTest::addColumn<int>("options");
+    QTest::addColumn<bool>("titles");
+    QTest::addColumn<bool>("indicator");
+    const int all = int(DBGrid::defaultOptions());
+    QTest::newRow("default") << all << true << true;
+    QTest::newRow("no titles") << (all & ~int(DBGrid::Titles)) << false << true;
+    QTest::newRow("no indicator") << (all & ~int(DBGrid::Indicator)) << true << false;
+    QTest::newRow("neither") << (all & ~int(DBGrid::Titles | DBGrid::Indicator)) << false << false;
+}
+
+void TestDBGrid::headersFollowOptions()
+{
+    QFETCH(int, options);
+    QFETCH(bool, titles);
+    QFETCH(bool, indicator);
+    Bound b(10);
+    b.grid->setOptions(DBGrid::Options(options));
+    QCoreApplication::processEvents();
+    QCOMPARE(b.grid->horizontalHeader()->isVisible(), titles);
+    QCOMPARE(b.grid->verticalHeader()->isVisible(), indicator);
+    QCOMPARE(b.grid->titleOffset(), titles ? 1 : 0);
+    QCOMPARE(b.grid->indicatorOffset(), indicator ? 1 : 0);
+    // The first data row starts right below the title row (or at the top without one).
+    const QPoint topLeft = b.grid->viewport()->mapTo(b.grid.get(), QPoint(0, 0));
+    QCOMPARE(topLeft.y() > b.grid->frameWidth(), titles);
+    QCOMPARE(topLeft.x() > b.grid->frameWidth(), indicator);
+    // One title line in the title font, one text line per row.
+    if (titles)
+        QCOMPARE(b.grid->horizontalHeader()->height(), QFontMetrics(b.grid->titleFont()).height() + 5);
+    QCOMPARE(b.grid->rowHeight(0), QFontMetrics(b.grid->font()).height() + 4);
+}
+
+void TestDBGrid::indicatorMarksCurrentRow()
+{
+    Bound b(10);
+    b.table->setRecNo(3);
+    const QImage shot = b.grid->grab().toImage();
+    QHeaderView* ind = b.grid->verticalHeader();
+    const QPoint origin = ind->viewport()->mapTo(b.grid.get(), QPoint(0, 0));
+    for (int row = 0; row < 6; ++row) {
+        const QRect r = QRect(0, ind->sectionViewportPosition(row), ind->width(), ind->sectionSize(row))
+                            .adjusted(2, 2, -2, -2)
+                            .translated(origin);
+        if (row == 3)
+            QVERIFY2(darkPixels(shot, r) >= 6, "the current row carries the marker");
+        else
+            QCOMPARE(darkPixels(shot, r), 0);
+    }
+}
+
+void TestDBGrid::highlightRule_data()
+{
+    QTest::addColumn<bool>("alwaysShow");
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<bool>("highlighted");
+    QTest::newRow("no focus") << false << false << false;
+    QTest::newRow("no focus, always show selection") << true << false << true;
+    QTest::newRow("focused") << false << true << true;
+}
+
+void TestDBGrid::highlightRule()
+{
+    QFETCH(bool, alwaysShow);
+    QFETCH(bool, focused);
+    QFETCH(bool, highlighted);
+    Bound b(10);
+    if (alwaysShow)
+        b.grid->setOptions(b.grid->options() | DBGrid::AlwaysShowSelection);
+    if (focused) {
+        b.grid->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(b.grid.get()));
+        b.grid->setFocus();
+        QVERIFY(b.grid->hasFocus());
+    }
+    b.table->setRecNo(2);
+    const QImage shot = b.grid->grab().toImage();
+    const QRect current = cellInGrid(*b.grid, 2, 0);
+    const QRect other = cellInGrid(*b.grid, 1, 0);
+    // Sample right of the text and inside any focus rectangle.
+    const QPoint probe(current.right() - 4, current.center().y());
+    const QColor expected = highlighted ? toQColor(colors::Highlight) : toQColor(colors::Window);
+    QCOMPARE(shot.pixelColor(probe), expected);
+    QCOMPARE(shot.pixelColor(QPoint(other.right() - 4, other.center().y())), toQColor(colors::Window));
+}
+
+void TestDBGrid::drawEventsSeePaintedRecord()
+{
+    Bound b(50, QSize(300, 150));
+    b.grid->verticalScrollBar()->setValue(10);
+    QSet<int> records;
+    QString mismatch;
+    connect(b.grid.get(), &DBGrid::drawColumnCell, this,
+            [&](QPainter&, const QRect&, int dataCol, GridColumn* column, DBGrid::DrawState) {
+                const int rec = b.grid->activeRecord();
+                records.insert(rec);
+                const QString expected = b.table->field(dataCol)->displayTextOf(b.table->valueAt(rec, dataCol));
+                if (b.grid->cellText(dataCol) != expected || column != b.grid->column(dataCol))
+                    mismatch = QStringLiteral("record %1 column %2").arg(rec).arg(dataCol);
+            });
+    int dataCells = 0;
+    connect(b.grid.get(), &DBGrid::drawDataCell, this,
+            [&](QPainter&, const QRect&, toolkit::Field*, DBGrid::DrawState) { ++dataCells; });
+    b.grid->grab();
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QVERIFY(records.contains(10));
+    QVERIFY(!records.contains(9)); // scrolled out of view
+    QVERIFY(dataCells > 0);
+    // Outside painting, the active record is the cursor's.
+    QCOMPARE(b.grid->activeRecord(), b.table->recNo());
+}
+
+void TestDBGrid::largeDataSetScrollsToEnd()
+{
+    Bound b(20000);
+    b.table->last();
+    QCOMPARE(b.grid->currentIndex().row(), 19999);
+    QVERIFY(rowVisible(*b.grid, 19999));
+    // Rows are of one height, so the last one sits where the arithmetic says.
+    const int h = b.grid->rowHeight(0);
+    QCOMPARE(b.grid->rowHeight(19999), h);
+    QCOMPARE(b.grid->rowViewportPosition(19999) - b.grid->rowViewportPosition(19990), 9 * h);
+    const QImage shot = b.grid->grab().toImage();
+    QVERIFY(!shot.isNull());
+}
+
+FIXTURE_TEST_MAIN(TestDBGrid)
+#include "tst_dbgrid.moc"

@@ -1,0 +1,83 @@
+#include "toolkit/widgets/DBGridHeader.h"
+
+#include "toolkit/widgets/DBGrid.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace toolkit {
+
+DBGridHeader::DBGridHeader(Qt::Orientation orientation, DBGrid* grid)
+    : QHeaderView(orientation, grid), m_grid(grid)
+{
+    setSectionsMovable(false);
+    setHighlightSections(false);
+}
+
+void DBGridHeader::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    const QRect area = event->rect();
+    // Beyond the last section lies the grid's own colour, as in the data area.
+    painter.fillRect(area, toQColor(m_grid->color()));
+    if (count() == 0)
+        return;
+    const bool horizontal = orientation() == Qt::Horizontal;
+    int first = visualIndexAt(horizontal ? area.left() : area.top());
+    int last = visualIndexAt(horizontal ? area.right() : area.bottom());
+    if (first < 0)
+        return; // the area lies beyond the last section
+    if (last < 0)
+        last = count() - 1;
+    for (int v = first; v <= last; ++v) {
+        const int logical = logicalIndex(v);
+        if (isSectionHidden(logical))
+            continue;
+        const int pos = sectionViewportPosition(logical);
+        const int size = sectionSize(logical);
+        const QRect r = horizontal ? QRect(pos, 0, size, viewport()->height())
+                                   : QRect(0, pos, viewport()->width(), size);
+        m_grid->paintHeaderSection(painter, r, orientation(), logical, viewport());
+    }
+}
+
+bool DBGridHeader::resizable() const
+{
+    return count() > 0 && sectionResizeMode(0) == QHeaderView::Interactive;
+}
+
+// Without resizing, a press anywhere in a section is a press on it, its edges included.
+void DBGridHeader::mousePressEvent(QMouseEvent* event)
+{
+    if (resizable()) {
+        QHeaderView::mousePressEvent(event);
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_pressed = logicalIndexAt(event->position().toPoint());
+    if (m_pressed >= 0 && sectionsClickable())
+        Q_EMIT sectionPressed(m_pressed);
+}
+
+void DBGridHeader::mouseMoveEvent(QMouseEvent* event)
+{
+    if (resizable())
+        QHeaderView::mouseMoveEvent(event);
+}
+
+void DBGridHeader::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (resizable()) {
+        QHeaderView::mouseReleaseEvent(event);
+        return;
+    }
+    const int pressed = m_pressed;
+    m_pressed = -1;
+    if (event->button() == Qt::LeftButton && pressed >= 0 && sectionsClickable()
+        && logicalIndexAt(event->position().toPoint()) == pressed)
+        Q_EMIT sectionClicked(pressed);
+}
+
+} // namespace toolkit

@@ -1,0 +1,50 @@
+#include "toolkit/widgets/DBNavigator.h"
+
+#include "toolkit/data/DataSource.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+
+namespace toolkit {
+
+DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    const DBNavButton::NavAction actions[] = {DBNavButton::First, DBNavButton::Prior, DBNavButton::Next,
+                                              DBNavButton::Last};
+    const char* const hints[] = {QT_TRANSLATE_NOOP("toolkit::DBNavigator", "First record"),
+                                 QT_TRANSLATE_NOOP("toolkit::DBNavigator", "Prior record"),
+                                 QT_TRANSLATE_NOOP("toolkit::DBNavigator", "Next record"),
+                                 QT_TRANSLATE_NOOP("toolkit::DBNavigator", "Last record")};
+    for (int i = 0; i < 4; ++i) {
+        auto* b = new DBNavButton(this);
+        b->setNavAction(actions[i]);
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        b->setCursor(Qt::ArrowCursor);
+        b->setToolTip(QCoreApplication::translate("toolkit::DBNavigator", hints[i]));
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        layout->addWidget(b);
+        m_buttons[i] = b;
+    }
+}
+
+void DBNavigator::setDataSource(DataSource* source)
+{
+    m_dataSource = source;
+    for (DBNavButton* b : m_buttons)
+        b->setDataSource(source);
+}
+
+DataSource* DBNavigator::dataSource() const
+{
+    return m_dataSource;
+}
+
+DBNavButton* DBNavigator::button(DBNavButton::NavAction action) const
+{
+    return m_buttons[int(action)];
+}
+
+} // namespace toolkit
