@@ -8,11 +8,20 @@ mkdir -p "$OUT"
 trap e2e_cleanup EXIT
 e2e_start_x
 e2e_sample_db
-e2e_start_host
-win=$(e2e_window '收入費用分析') || e2e_fail "no dialog window"
-xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
-e2e_shot opened
-# From the year box back round the tab order to the exit button, then press it.
-e2e_keys shift+Tab shift+Tab space
+# A plain host calling twice in one process: each call shows its own dialog and returns 0.
+e2e_start_host --times 2
+for call in 1 2; do
+  win=$(e2e_window '收入費用分析') || e2e_fail "no dialog window (call $call)"
+  xdotool windowfocus --sync "$win"
+  e2e_shot "opened-$call"
+  # From the year box back round the tab order to the exit button, then press it.
+  e2e_keys shift+Tab shift+Tab space
+  for _ in $(seq 1 50); do
+    [ "$(grep -c 'ShowDlg returned' "$OUT/host.log")" -ge "$call" ] && break
+    sleep 0.1
+  done
+  [ "$(grep -c '^ShowDlg returned 0$' "$OUT/host.log")" -ge "$call" ] || e2e_fail "call $call: $(cat "$OUT/host.log")"
+done
 e2e_expect_host_output "ShowDlg returned 0"
-echo "e2e: dialog opened and closed; screenshots in $OUT"
+[ "$(grep -c '^ShowDlg returned 0$' "$OUT/host.log")" -eq 2 ] || e2e_fail "host printed: $(cat "$OUT/host.log")"
+echo "e2e: two dialogs opened and closed from one host; screenshots in $OUT"
