@@ -136,7 +136,8 @@ void TFormVantrel::createComponents()
     zebdbgrid1->setColor(toolkit::colors::LightYellow);
     zebdbgrid1->setFixedColor(toolkit::colors::LightYellow);
     zebdbgrid1->setFlat(true);
-    zebdbgrid1->setTabKeyNavigation(false); // Tab leaves the grid, as in the other controls
+    // Tab leaves the grid as it leaves every other control, instead of stepping through its cells.
+    zebdbgrid1->setOptions(zebdbgrid1->options() & ~toolkit::DBGrid::Tabs);
     zebdbgrid1->setFont(toolkit::designFont(ming(), -15));
     zebdbgrid1->setTitleFont(toolkit::designFont(sansSerif(), -11));
     zebdbgrid1->setZebra(true);

@@ -217,53 +217,99 @@ QString FbCodec::toUnicode(const char* data, qsizetype size) const
 
 QByteArray FbCodec::fromUnicode(QStringView text) const
 {
+    QByteArray out;
+    fromUnicode(text, &out);
+    return out;
+}
+
+void FbCodec::fromUnicode(QStringView text, QByteArray* out) const
+{
+    // Writes over *out, keeping its storage: parameters are encoded at every exec.
+    const qsizetype n = text.size();
     switch (m_kind) {
-    case Kind::Utf8:
-        return text.toUtf8();
+    case Kind::Utf8: {
+        out->resize(n * 3);
+        char* p = out->data();
+        for (qsizetype i = 0; i < n; ++i) {
+            char32_t u = text[i].unicode();
+            if (u < 0x80) {
+                *p++ = char(u);
+                continue;
+            }
+            if (u < 0x800) {
+                *p++ = char(0xC0 | (u >> 6));
+                *p++ = char(0x80 | (u & 0x3F));
+                continue;
+            }
+            if (QChar::isSurrogate(u)) {
+                if (QChar::isHighSurrogate(u) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+                    u = QChar::surrogateToUcs4(char16_t(u), text[++i].unicode());
+                    *p++ = char(0xF0 | (u >> 18));
+                    *p++ = char(0x80 | ((u >> 12) & 0x3F));
+                    *p++ = char(0x80 | ((u >> 6) & 0x3F));
+                    *p++ = char(0x80 | (u & 0x3F));
+                    continue;
+                }
+                u = 0xFFFD; // half a pair
+            }
+            *p++ = char(0xE0 | (u >> 12));
+            *p++ = char(0x80 | ((u >> 6) & 0x3F));
+            *p++ = char(0x80 | (u & 0x3F));
+        }
+        out->truncate(p - out->constData());
+        return;
+    }
     case Kind::Latin1:
-    case Kind::Binary:
-        return text.toLatin1();
+    case Kind::Binary: {
+        out->resize(n);
+        char* p = out->data();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t u = text[i].unicode();
+            p[i] = u < 0x100 ? char(u) : '?';
+        }
+        return;
+    }
     case Kind::Native:
         break;
     }
-    if (text.isEmpty())
-        return QByteArray("");
+    if (text.isEmpty()) {
+        out->resize(0);
+        return;
+    }
 #if defined(Q_OS_WIN)
     const auto* w = reinterpret_cast<const wchar_t*>(text.utf16());
-    const int n = WideCharToMultiByte(m_codePage, 0, w, int(text.size()), nullptr, 0, nullptr, nullptr);
-    QByteArray out(qMax(n, 0), Qt::Uninitialized);
-    if (n > 0)
-        WideCharToMultiByte(m_codePage, 0, w, int(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
+    const int size = WideCharToMultiByte(m_codePage, 0, w, int(n), nullptr, 0, nullptr, nullptr);
+    out->resize(qMax(size, 0));
+    if (size > 0)
+        WideCharToMultiByte(m_codePage, 0, w, int(n), out->data(), size, nullptr, nullptr);
 #else
-    QByteArray out(text.size() * 2 + 8, Qt::Uninitialized);
+    out->resize(n * 2 + 8);
     const iconv_t cd = toIconv(m_fromUtf16);
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.utf16()));
-    size_t inLeft = size_t(text.size()) * 2;
+    size_t inLeft = size_t(n) * 2;
     qsizetype written = 0;
     while (inLeft > 0) {
-        char* outPtr = out.data() + written;
-        size_t outLeft = size_t(out.size() - written);
+        char* outPtr = out->data() + written;
+        size_t outLeft = size_t(out->size() - written);
         const size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        written = outPtr - out.data();
+        written = outPtr - out->data();
         if (r != size_t(-1))
             break;
         if (errno == E2BIG) {
-            out.resize(out.size() * 2);
+            out->resize(out->size() * 2);
             continue;
         }
         // No such character in the set (or half a surrogate pair): the server gets a '?'.
-        if (written >= out.size())
-            out.resize(out.size() * 2);
-        out[written++] = '?';
+        if (written >= out->size())
+            out->resize(out->size() * 2);
+        (*out)[written++] = '?';
         const char16_t unit = *reinterpret_cast<const char16_t*>(in);
         const size_t skip = (QChar::isHighSurrogate(unit) && inLeft >= 4) ? 4 : 2;
         in += qMin(skip, inLeft);
         inLeft -= qMin(skip, inLeft);
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
-    out.truncate(written);
-    return out;
+    out->truncate(written);
 #endif
 }

@@ -31,6 +31,7 @@ public:
 
     QString toUnicode(const char* data, qsizetype size) const;
     QByteArray fromUnicode(QStringView text) const;
+    void fromUnicode(QStringView text, QByteArray* out) const;
 
 private:
     enum class Kind { Utf8, Latin1, Binary, Native };

@@ -507,8 +507,9 @@ bool FbResult::chooseWire(int index, const QVariant& value, Wire* wire, QByteArr
         *wire = server;
         return true;
     }
-    const auto asText = [&](const QByteArray& encoded) {
-        *bytes = encoded;
+    // The value's text is in *bytes.
+    const auto asText = [&]() {
+        const QByteArray& encoded = *bytes;
         if (isTextType(server.type) && unsigned(encoded.size()) <= server.length) {
             *wire = server;
             return;
@@ -527,11 +528,11 @@ bool FbResult::chooseWire(int index, const QVariant& value, Wire* wire, QByteArr
 
     switch (value.typeId()) {
     case QMetaType::QString: {
-        const QString s = value.toString();
         const FbCodec* codec = (isTextType(server.type) || server.type == SQL_BLOB) ? c->codecFor(int(server.charset)) : nullptr;
         if (!codec)
             codec = c->codec();
-        asText(codec->fromUnicode(s));
+        codec->fromUnicode(*static_cast<const QString*>(value.constData()), bytes);
+        asText();
         return true;
     }
     case QMetaType::QByteArray: {
@@ -567,7 +568,8 @@ bool FbResult::chooseWire(int index, const QVariant& value, Wire* wire, QByteArr
         bool ok = false;
         const qlonglong v = value.toLongLong(&ok);
         if (!ok || (value.typeId() == QMetaType::ULongLong && value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))) {
-            asText(value.toString().toLatin1());
+            *bytes = value.toString().toLatin1();
+            asText();
             return true;
         }
         if (isIntegerType(server.type) && server.scale == 0) {
@@ -599,7 +601,8 @@ bool FbResult::chooseWire(int index, const QVariant& value, Wire* wire, QByteArr
         return true;
     default:
         if (value.canConvert<QString>()) {
-            asText(c->codec()->fromUnicode(value.toString()));
+            c->codec()->fromUnicode(value.toString(), bytes);
+            asText();
             return true;
         }
         return false;
@@ -656,7 +659,6 @@ bool FbResult::bindParameters(IMessageMetadata** metadata)
     bool built = m_inBuilt && m_builtWires.size() == n;
     for (size_t i = 0; i < n; ++i) {
         bool null = false;
-        m_bytes[i].clear();
         if (!chooseWire(int(i), values.at(qsizetype(i)), &m_wires[i], &m_bytes[i], &null)) {
             setLastError(QSqlError(QStringLiteral("Unable to execute statement"),
                                    QStringLiteral("Unsupported type %1 of parameter %2")
@@ -724,8 +726,9 @@ bool FbResult::bindParameters(IMessageMetadata** metadata)
         const QByteArray& bytes = m_bytes[i];
         switch (have.type) {
         case SQL_TEXT:
+            // CHAR pads with blanks, binary CHAR with zero bytes.
             std::memcpy(p, bytes.constData(), size_t(bytes.size()));
-            std::memset(p + bytes.size(), ' ', have.length - unsigned(bytes.size()));
+            std::memset(p + bytes.size(), have.charset == FbCodec::Octets ? 0 : ' ', have.length - unsigned(bytes.size()));
             break;
         case SQL_VARYING:
             store<unsigned short>(p, static_cast<unsigned short>(bytes.size()));

@@ -21,14 +21,14 @@ class IStatement;
 class ITransaction;
 } // namespace Firebird
 
-// One statement on an FbDriver connection, read forward (QuerySize is unknown).
+// One statement on an FbDriver connection, read forward (QuerySize is unknown); a query that is not
+// forward-only keeps its rows so that it can go back.
 //
-// Transactions: the statement runs in a read-only transaction that ends when its rows are done (all
-// fetched, finish(), a new exec, clear() or destruction), so every exec sees what others have
-// committed. A prepared statement that is executed again ends each run with a retaining commit,
-// which also starts the transaction of its next run in the same round trip; its last one is
-// committed when the statement goes. Under RepeatableRead every exec starts afresh instead, since
-// a retained transaction would keep the old snapshot.
+// Transactions: the statement runs in a read-only read-committed transaction, which ends when its
+// rows are done (all fetched, finish(), a new exec, clear() or destruction). A prepared statement
+// that is executed again keeps one transaction for its further runs until it goes: read committed
+// sees every commit at each run anyway, and ending a transaction costs a round trip to the server.
+// Under RepeatableRead every exec starts and ends its own, since a snapshot would go stale.
 class FbResult : public QSqlResult
 {
 public:

@@ -128,6 +128,9 @@ TFrmgetdata::TFrmgetdata()
 
 TFrmgetdata::~TFrmgetdata()
 {
+    // Our children are destroyed after this body, moving the focus as they go: no slot of ours may
+    // run on what is left of this object then.
+    disconnect(qApp, &QApplication::focusChanged, this, &TFrmgetdata::focusMoved);
     // Our own widgets let go of the caller's data source first.
     ui->DBGrid1->setDataSource(nullptr);
     ui->DBNavigator1->setDataSource(nullptr);

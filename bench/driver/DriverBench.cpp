@@ -16,6 +16,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <firebird/Interface.h>
@@ -275,17 +276,30 @@ private:
     IAttachment* m_attachment = nullptr;
 };
 
-double monthsQt(const QSqlDatabase& db)
+// The texts as the form has them: made once, not per statement.
+struct MonthTexts {
+    QString sql = QString::fromLatin1(kMonthSql);
+    QString year = QString::fromLatin1(kYear);
+    QString account = QString::fromLatin1(kAccount);
+    QStringList months;
+    MonthTexts()
+    {
+        for (const char* m : kMonths)
+            months << QString::fromLatin1(m);
+    }
+};
+
+double monthsQt(const QSqlDatabase& db, const MonthTexts& texts)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(QString::fromLatin1(kMonthSql)))
+    if (!q.prepare(texts.sql))
         die(q.lastError().text());
     double total = 0;
-    for (const char* month : kMonths) {
-        q.bindValue(0, QString::fromLatin1(kYear));
-        q.bindValue(1, QString::fromLatin1(month));
-        q.bindValue(2, QString::fromLatin1(kAccount));
+    for (const QString& month : texts.months) {
+        q.bindValue(0, texts.year);
+        q.bindValue(1, month);
+        q.bindValue(2, texts.account);
         if (!q.exec())
             die(q.lastError().text());
         while (q.next())
@@ -445,6 +459,7 @@ int main(int argc, char** argv)
             {"embedded", file, QStringLiteral("SYSDBA"), QStringLiteral("embedded")},
             {"server", serverName, serverUser, serverPassword},
         };
+        const MonthTexts texts;
         std::vector<QSqlDatabase> dbs;
         std::vector<std::unique_ptr<PlainClient>> plains;
         for (const Where& w : places) {
@@ -460,20 +475,20 @@ int main(int argc, char** argv)
             PlainClient* plain = plains.back().get();
             plain->open(w.database, w.user, w.password);
             // Every way must read the same totals.
-            const double total = monthsQt(ours);
-            if (plain->months() != total || (qibase && monthsQt(theirs) != total))
+            const double total = monthsQt(ours, texts);
+            if (plain->months() != total || (qibase && monthsQt(theirs, texts) != total))
                 die(QStringLiteral("the three ways disagree on the month totals"));
 
             const std::string months = std::string("months/") + w.label + "/";
             const std::string kinds = std::string("ACC_KIND/") + w.label + "/";
-            benchmark::RegisterBenchmark((months + "ours").c_str(), [ours](benchmark::State& s) {
+            benchmark::RegisterBenchmark((months + "ours").c_str(), [ours, &texts](benchmark::State& s) {
                 for (auto _ : s)
-                    benchmark::DoNotOptimize(monthsQt(ours));
+                    benchmark::DoNotOptimize(monthsQt(ours, texts));
             })->Unit(benchmark::kMicrosecond)->UseRealTime();
             if (qibase) {
-                benchmark::RegisterBenchmark((months + "QIBASE").c_str(), [theirs](benchmark::State& s) {
+                benchmark::RegisterBenchmark((months + "QIBASE").c_str(), [theirs, &texts](benchmark::State& s) {
                     for (auto _ : s)
-                        benchmark::DoNotOptimize(monthsQt(theirs));
+                        benchmark::DoNotOptimize(monthsQt(theirs, texts));
                 })->Unit(benchmark::kMicrosecond)->UseRealTime();
             }
             benchmark::RegisterBenchmark((months + "plain").c_str(), [plain](benchmark::State& s) {

@@ -64,12 +64,29 @@ struct Table {
     qint64 rawBytes = 0;
 };
 
+// Medians over the repetitions.
+struct Samples {
+    std::vector<double> values;
+    void add(double v) { values.push_back(v); }
+    double median() const
+    {
+        if (values.empty())
+            return 0;
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+};
+
 struct Figures {
-    double plainMs = 0;
-    double firstPaintMs = 0;
-    double peakMb = 0;
+    Samples plainMs;
+    Samples firstPaintMs;
+    Samples openMs; // the client dataset reading the table
+    Samples peakMb;
+    Samples openPeakMb;
+    Samples plainPeakMb; // what the plain loop alone takes: the embedded engine's page cache, mostly
     double cdsMb = 0;
-    double containsMs = 0;
+    Samples containsMs;
     int containsRows = 0;
     double longestFrameMs = 0;
     double meanFrameMs = 0;
@@ -230,8 +247,9 @@ void BM_PlainQtLoop(benchmark::State& state)
         db.setPassword(t.db->password());
         if (!db.open())
             state.SkipWithError("cannot open the database through QIBASE");
-        std::vector<double> times;
         for (auto _ : state) {
+            resetPeak();
+            const qint64 base = statusKb("VmRSS:");
             QElapsedTimer clock;
             clock.start();
             QSqlQuery q(db);
@@ -248,11 +266,11 @@ void BM_PlainQtLoop(benchmark::State& state)
             q.finish();
             const qint64 ns = clock.nsecsElapsed();
             state.SetIterationTime(ns / 1e9);
-            times.push_back(ms(ns));
+            figures()[t.rows].plainMs.add(ms(ns));
+            figures()[t.rows].plainPeakMb.add((statusKb("VmHWM:") - base) / 1024.0);
+            state.counters["peak_MB"] = (statusKb("VmHWM:") - base) / 1024.0;
             state.counters["rows"] = double(rows);
         }
-        std::sort(times.begin(), times.end());
-        figures()[t.rows].plainMs = times.empty() ? 0 : times[times.size() / 2];
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
@@ -262,7 +280,6 @@ void BM_LookupFirstPaint(benchmark::State& state)
 {
     Table& t = table(int(state.range(0)));
     Figures& f = figures()[t.rows];
-    std::vector<double> times;
     for (auto _ : state) {
         Lookup lookup(t);
         resetPeak();
@@ -270,20 +287,24 @@ void BM_LookupFirstPaint(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         lookup.cds.open();
+        const qint64 openNs = clock.nsecsElapsed();
+        const qint64 openPeak = statusKb("VmHWM:");
         TFrmgetdata* d = lookup.show();
         const qint64 ns = clock.nsecsElapsed();
         const qint64 peak = statusKb("VmHWM:");
         state.SetIterationTime(ns / 1e9);
-        times.push_back(ms(ns));
-        f.peakMb = (peak - base) / 1024.0;
+        f.firstPaintMs.add(ms(ns));
+        f.openMs.add(ms(openNs));
+        f.peakMb.add((peak - base) / 1024.0);
+        f.openPeakMb.add((openPeak - base) / 1024.0);
         f.cdsMb = lookup.cds.memoryUsed() / (1024.0 * 1024.0);
+        state.counters["open_ms"] = ms(openNs);
+        state.counters["peak_MB"] = (peak - base) / 1024.0;
+        state.counters["open_peak_MB"] = (openPeak - base) / 1024.0;
         Lookup::close(d);
         if (t.rawBytes == 0)
             t.rawBytes = rawTextBytes(lookup.cds);
     }
-    std::sort(times.begin(), times.end());
-    f.firstPaintMs = times.empty() ? 0 : times[times.size() / 2];
-    state.counters["peak_MB"] = f.peakMb;
     state.counters["dataset_MB"] = f.cdsMb;
     state.counters["raw_text_MB"] = t.rawBytes / (1024.0 * 1024.0);
 }
@@ -300,7 +321,6 @@ void BM_ContainsSearch(benchmark::State& state)
     d->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("收入"));
     auto* start = d->findChild<QToolButton*>(QStringLiteral("SpeedButton1"));
     auto* reset = d->findChild<QToolButton*>(QStringLiteral("SpeedButton2"));
-    std::vector<double> times;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -308,15 +328,13 @@ void BM_ContainsSearch(benchmark::State& state)
         d->findChild<toolkit::DBGrid*>(QStringLiteral("DBGrid1"))->repaint();
         const qint64 ns = clock.nsecsElapsed();
         state.SetIterationTime(ns / 1e9);
-        times.push_back(ms(ns));
+        f.containsMs.add(ms(ns));
         f.containsRows = d->currentDataSet()->recordCount();
         state.PauseTiming();
         reset->click();
         d->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("收入"));
         state.ResumeTiming();
     }
-    std::sort(times.begin(), times.end());
-    f.containsMs = times.empty() ? 0 : times[times.size() / 2];
     state.counters["found"] = f.containsRows;
     Lookup::close(d);
 }
@@ -370,7 +388,7 @@ void BM_ScrollToEnd(benchmark::State& state)
 void registerAll()
 {
     for (int rows : Sizes) {
-        const int reps = rows > 200000 ? 3 : 5;
+        const int reps = rows > 200000 ? 3 : 9;
         benchmark::RegisterBenchmark("plain Qt SQL loop", BM_PlainQtLoop)
             ->Arg(rows)->Iterations(1)->Repetitions(reps)->ReportAggregatesOnly(true)
             ->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -386,15 +404,22 @@ void registerAll()
 
 void printSummary()
 {
-    std::printf("\n%-10s %10s %12s %7s %9s %11s %9s %9s %12s %8s %10s %10s\n", "rows", "plain ms", "1st paint ms",
-                "ratio", "peak MB", "dataset MB", "raw MB", "peak/raw", "contains ms", "found", "frame max", "frame avg");
+    std::printf("\nmedians    time (ms)                          memory (MB)                                           "
+                "contains search   scrolling (ms)\n");
+    std::printf("%-9s %7s %7s %9s %6s | %7s %10s %9s %6s %7s %8s | %9s %7s | %6s %6s\n", "rows", "plain", "open",
+                "1st paint", "ratio", "raw", "plain peak", "open peak", "peak", "dataset", "peak/raw", "time (ms)",
+                "found", "max", "mean");
     for (const auto& [rows, f] : figures()) {
         const double raw = tables()[rows].rawBytes / (1024.0 * 1024.0);
-        std::printf("%-10d %10.1f %12.1f %7.2f %9.1f %11.1f %9.1f %9.2f %12.1f %8d %10.2f %10.2f\n", rows, f.plainMs,
-                    f.firstPaintMs, f.plainMs > 0 ? f.firstPaintMs / f.plainMs : 0.0, f.peakMb, f.cdsMb, raw,
-                    raw > 0 ? f.peakMb / raw : 0.0, f.containsMs, f.containsRows, f.longestFrameMs, f.meanFrameMs);
+        const double plain = f.plainMs.median();
+        const double paint = f.firstPaintMs.median();
+        const double peak = f.peakMb.median();
+        std::printf("%-9d %7.0f %7.0f %9.0f %6.2f | %7.1f %10.1f %9.1f %6.1f %7.1f %8.2f | %9.0f %7d | %6.2f %6.2f\n", rows,
+                    plain, f.openMs.median(), paint, plain > 0 ? paint / plain : 0.0, raw, f.plainPeakMb.median(),
+                    f.openPeakMb.median(), peak, f.cdsMb,
+                    raw > 0 ? peak / raw : 0.0, f.containsMs.median(), f.containsRows, f.longestFrameMs, f.meanFrameMs);
     }
-    std::printf("targets: first paint within 1.2 x the plain loop; peak memory under 3 x the raw text\n");
+    std::printf("ratio: first paint / plain loop (target <= 1.2); peak/raw: peak growth / raw text (target < 3)\n");
 }
 
 } // namespace

@@ -101,6 +101,7 @@ private Q_SLOTS:
     void parameters_data();
     void parameters();
     void parameterTypesChangeBetweenRuns();
+    void namedPlaceholders();
     void blobParameters();
 
     void readingForwardAndBack();
@@ -135,9 +136,9 @@ void TestFbDriver::initTestCase()
         "create table NUMS (ID integer not null primary key, A numeric(15,2), B numeric(18,4), C numeric(9,2), D numeric(4,1));\n"
         "create table TYPES (ID integer not null primary key, S smallint, I integer, G bigint, F float, D double precision,\n"
         "  N numeric(15,2), DT date, TM time, TS timestamp, BO boolean, BL blob sub_type binary, TX blob sub_type text,\n"
-        "  CH char(3), VC varchar(5), OC char(4) character set octets);\n"
+        "  CH char(3), VC varchar(5), OC char(4) character set octets, OZ char(4) character set octets);\n"
         "insert into TYPES values (1, -123, 2147483647, 9223372036854775807, 1.5, 3.25, 1234567.89, '2024-02-29',\n"
-        "  '13:45:30.1230', '2024-02-29 13:45:30.5000', true, x'00FF10', 'text blob', 'ab', 'abc', x'41424344');\n"
+        "  '13:45:30.1230', '2024-02-29 13:45:30.5000', true, x'00FF10', 'text blob', 'ab', 'abc', x'41424344', x'4142');\n"
         "insert into TYPES (ID) values (2);\n"
         "create table NAV (ID integer not null primary key, TX blob sub_type text);\n"
         "insert into NAV values (1, 'one'); insert into NAV values (2, 'two'); insert into NAV values (3, 'three');\n"
@@ -275,7 +276,7 @@ void TestFbDriver::numbers()
     QFETCH(QString, text);
     QFETCH(double, nearest);
 
-    for (const QSql::NumericalPrecisionPolicy policy : {QSql::HighPrecision, QSql::LowPrecisionDouble}) {
+    for (const QSql::NumericalPrecisionPolicy policy : {QSql::HighPrecision, QSql::LowPrecisionDouble, QSql::LowPrecisionInt64}) {
         QSqlQuery q(db());
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(policy);
@@ -287,6 +288,9 @@ void TestFbDriver::numbers()
         if (policy == QSql::HighPrecision) {
             QCOMPARE(v.typeId(), QMetaType::QString);
             QCOMPARE(v.toString(), text);
+        } else if (policy == QSql::LowPrecisionInt64) {
+            QCOMPARE(v.typeId(), QMetaType::LongLong);
+            QCOMPARE(v.toLongLong(), qRound64(nearest));
         } else {
             QCOMPARE(v.typeId(), QMetaType::Double);
             // Exactly the nearest double (QCOMPARE would allow a few units in the last place).
@@ -333,6 +337,7 @@ void TestFbDriver::types_data()
     QTest::newRow("char, padded as stored") << "CH" << QVariant(QStringLiteral("ab "));
     QTest::newRow("varchar") << "VC" << QVariant(QStringLiteral("abc"));
     QTest::newRow("octets") << "OC" << QVariant(QByteArray("ABCD"));
+    QTest::newRow("octets, padded as stored") << "OZ" << QVariant(QByteArray("AB\0\0", 4));
 }
 
 void TestFbDriver::types()
@@ -389,6 +394,7 @@ void TestFbDriver::parameters_data()
     QTest::newRow("string to char") << "CH" << QVariant(QStringLiteral("ab"));
     QTest::newRow("string to varchar") << "VC" << QVariant(QStringLiteral("abc"));
     QTest::newRow("bytes to octets") << "OC" << QVariant(QByteArray("ABCD"));
+    QTest::newRow("shorter bytes to octets") << "OZ" << QVariant(QByteArray("AB"));
     QTest::newRow("string to integer") << "I" << QVariant(QStringLiteral("2147483647"));
     QTest::newRow("string to bigint") << "G" << QVariant(QStringLiteral("9223372036854775807"));
     QTest::newRow("string to numeric") << "N" << QVariant(QStringLiteral("1234567.89"));
@@ -447,6 +453,22 @@ void TestFbDriver::parameterTypesChangeBetweenRuns()
     q.addBindValue(2);
     QVERIFY(!q.exec());
     QVERIFY(q.lastError().isValid());
+}
+
+void TestFbDriver::namedPlaceholders()
+{
+    // Qt turns them into positional ones; a colon inside a literal stays text.
+    QSqlQuery q(db());
+    q.setForwardOnly(true);
+    QVERIFY(q.prepare(QStringLiteral("select ':text', S from TYPES where ID = :id and S = :s and I = :i")));
+    q.bindValue(QStringLiteral(":s"), -123);
+    q.bindValue(QStringLiteral(":i"), 2147483647);
+    q.bindValue(QStringLiteral(":id"), 1);
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral(":text"));
+    QCOMPARE(q.value(1).toInt(), -123);
+    QVERIFY(!q.next());
 }
 
 void TestFbDriver::blobParameters()
@@ -519,7 +541,7 @@ void TestFbDriver::readingForwardAndBack()
 void TestFbDriver::metadata()
 {
     const QSqlRecord types = db().record(QStringLiteral("TYPES"));
-    QCOMPARE(types.count(), 16);
+    QCOMPARE(types.count(), 17);
     QCOMPARE(types.fieldName(0), QStringLiteral("ID"));
     QCOMPARE(types.field(QStringLiteral("ID")).requiredStatus(), QSqlField::Required);
     QCOMPARE(types.field(QStringLiteral("S")).requiredStatus(), QSqlField::Optional);

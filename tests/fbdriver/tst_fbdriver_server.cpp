@@ -116,7 +116,8 @@ void TestFbDriverServer::hostAndPortSettings()
                                "insert into ACC_KIND values ('4101', '銷貨收入');\n"
                                "insert into ACC_KIND values ('1101', '現金');\n"));
     const fixture::Server server = fixture::server();
-    TestConnection connection(db->filePath(), QStringLiteral("CHARSET=BIG_5"));
+    // As the connection settings have it: the role is the placeholder "RoleName".
+    TestConnection connection(db->filePath(), QStringLiteral("CHARSET=BIG_5;ROLE=RoleName"));
     connection.db().setHostName(server.host);
     connection.db().setPort(server.port);
     QVERIFY2(connection.open(db->user(), db->password()), qPrintable(connection.db().lastError().text()));

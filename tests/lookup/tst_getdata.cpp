@@ -109,6 +109,8 @@ private:
 // leaves open is closed as with the window's close button. Returns what Execute returned.
 bool runDialog(TFrmgetdata* dialog, const std::function<void(TFrmgetdata*)>& script)
 {
+    // Waits inside a script may free the dialog once it has closed.
+    const QPointer<TFrmgetdata> alive = dialog;
     QTimer poll;
     poll.setInterval(10);
     int tries = 0;
@@ -127,8 +129,8 @@ bool runDialog(TFrmgetdata* dialog, const std::function<void(TFrmgetdata*)>& scr
         } else {
             QTest::qFail("the dialog did not come up", __FILE__, __LINE__);
         }
-        if (dialog->isVisible())
-            dialog->close();
+        if (alive && alive->isVisible())
+            alive->close();
     });
     poll.start();
     return dialog->Execute();
@@ -225,7 +227,7 @@ void TestGetdata::initTestCase()
         "insert into ACC_KIND (ACC_NO, ACC_NAME, KIND_CODE, KIND_CODE_NAME) values ('411', '勞務收入合計', '4', '營業收入');\n"
         "insert into ACC_KIND (ACC_NO, ACC_NAME, KIND_CODE, KIND_CODE_NAME) values ('5410', '其他營業成本', '5', '營業成本');\n"
         "insert into ACC_KIND (ACC_NO, ACC_NAME, KIND_CODE, KIND_CODE_NAME) values ('9999', null, '9', null);\n"));
-    fixture::useDatabase(*m_db, QStringLiteral("QIBASE"));
+    fixture::useDatabase(*m_db);
     m_module = std::make_unique<TDataModPub>();
     DataModPub = m_module.get();
     m_oldHook = toolkit::setErrorBoxHook(&collectError);
@@ -656,8 +658,9 @@ void TestGetdata::keysAndSmallEvents()
         QTest::keyClick(edit, Qt::Key_Escape);
         QVERIFY(dlg->isVisible());
         // Alt+Y is the OK button (a shortcut clicks it a moment later).
+        const QPointer<TFrmgetdata> alive = dlg;
         QTest::keyClick(dlg, Qt::Key_Y, Qt::AltModifier);
-        QTRY_VERIFY(!dlg->isVisible());
+        QTRY_VERIFY(!alive || !alive->isVisible());
     });
     QVERIFY(result);
 }
@@ -838,12 +841,14 @@ void TestGetdata::cancelAndCloseButtonAreNotConfirmations()
         search(dlg, 0, 1, QStringLiteral("41"));
         if (how == QLatin1String("BDCMDNOT"))
             QTest::mouseClick(part<QToolButton>(dlg, "BDCMDNOT"), Qt::LeftButton);
-        else if (how == QLatin1String("alt+c")) {
+        const QPointer<TFrmgetdata> alive = dlg;
+        if (how == QLatin1String("alt+c")) {
             QTest::keyClick(dlg, Qt::Key_C, Qt::AltModifier);
-            QTRY_VERIFY(!dlg->isVisible());
-        } else
+            QTRY_VERIFY(!alive || !alive->isVisible());
+        } else if (how == QLatin1String("close")) {
             dlg->close();
-        closed = !dlg->isVisible();
+        }
+        closed = !alive || !alive->isVisible();
     });
     QVERIFY(closed);
     QVERIFY(!result);

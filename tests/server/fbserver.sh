@@ -20,18 +20,22 @@ free_port() {
   return 1
 }
 
+# Starts the server and waits until it listens; fails if it ends or takes over a minute.
 launch() {
   FIREBIRD=$dir FIREBIRD_LOCK=$dir/lock setsid "$server" >>"$dir/server.log" 2>&1 </dev/null &
   echo $! >"$dir/pid"
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 600); do
     if (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
       echo "fbserver: listening on 127.0.0.1:$port"
-      exit 0
+      return 0
     fi
     kill -0 "$(cat "$dir/pid")" 2>/dev/null || break
     sleep 0.1
   done
-  echo "fbserver: did not start" >&2; cat "$dir/server.log" >&2; exit 1
+  echo "fbserver: did not start on port $port" >&2
+  cat "$dir/server.log" >&2
+  halt
+  return 1
 }
 
 halt() {
@@ -70,13 +74,20 @@ SQL
   echo "$port" >"$dir/port"
   echo SYSDBA >"$dir/user"
   (umask 077; echo "$password" >"$dir/password")
-  launch
+  # Another program may take the free port first: try a few.
+  for attempt in 1 2 3; do
+    launch && exit 0
+    port=$(free_port)
+    sed -i "s/^RemoteServicePort = .*/RemoteServicePort = $port/" "$dir/firebird.conf"
+    echo "$port" >"$dir/port"
+  done
+  exit 1
   ;;
 resume)
   [ -f "$dir/firebird.conf" ] || { echo "fbserver: $dir holds no server" >&2; exit 1; }
   dir=$(cd "$dir" && pwd)
   port=$(cat "$dir/port")
-  launch
+  launch || exit 1
   ;;
 kill)
   halt

@@ -3,6 +3,7 @@
 #include "toolkit/app/Color.h"
 #include "toolkit/data/DataSet.h"
 #include "toolkit/data/DataSource.h"
+#include "toolkit/widgets/GridColumn.h"
 
 #include <QPointer>
 #include <QTableView>
@@ -14,8 +15,6 @@ namespace toolkit {
 
 class DBGridDelegate;
 class DBGridHeader;
-class Field;
-class GridColumn;
 
 // A data-aware grid. It shows the dataset of its data source (the dataset itself is the model),
 // follows the source when it is re-pointed, and keeps its current row and the dataset's cursor as

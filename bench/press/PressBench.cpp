@@ -1,0 +1,644 @@
+// bench_press: one press of the analysis form's query button over 1,000,000 ACC_MAST rows (2,000
+// accounts x 10 years), with and without the index on (ACC_NO, YY, MM), embedded and through a
+// private server on 127.0.0.1, through each driver (QIBASE, VANTRELFB). Beside it, in the same
+// run and interleaved round by round:
+//   data:   the same twelve statements through the form's own ClientDataSet1 (the press without
+//           its grid and chart work)
+//   ui:     the press's grid and chart work on its own: the twelve edit/post of CDS_TMP and
+//           Series1 adds under the wait cursor, then the repaint that follows
+//   qt:     a plain Qt SQL loop: one QSqlQuery prepared once, executed twelve times with bound
+//           YY/MM/ACC_NO, first column read (same driver as the press)
+//   plain:  the client library's OO API directly: one transaction, prepare once, execute twelve
+//           times with a message buffer, read the sum
+// Every way runs the same statement text. A press and the data loop end with processEvents(): the
+// prepared statement is released when control returns to the event loop, and that belongs to
+// their cost (as the repaint does to the press's).
+//
+// Usage: bench_press [--rounds N] [--noindex-rounds N] [--no-server] [--no-noindex]
+//                    [--year YYYY] [--account CODE]
+// The data is generated afresh in a temporary folder. Prints medians and ratios; no pass or fail.
+
+#include "analysis/FrmVantrel.h"
+#include "controls/zebdbgrid.h"
+#include "data/DataModPub.h"
+#include "data/Statements.h"
+#include "tests/fixture/Fixture.h"
+#include "toolkit/app/ErrorBox.h"
+#include "toolkit/app/WaitCursor.h"
+#include "toolkit/chart/BarSeries.h"
+#include "toolkit/chart/Chart.h"
+#include "toolkit/data/ClientDataSet.h"
+#include "toolkit/data/Format.h"
+#include "toolkit/data/SqlConnection.h"
+#include "toolkit/data/SqlDataSet.h"
+#include "toolkit/skin/SkinButton.h"
+#include "toolkit/skin/SkinButtonEdit.h"
+#include "toolkit/skin/SkinEdit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLibrary>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QThread>
+
+#include <firebird/Interface.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const Months[12] = {"01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12"};
+
+[[noreturn]] void die(const QString& what)
+{
+    std::fprintf(stderr, "bench_press: %s\n", qPrintable(what));
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+void note(const QString& what)
+{
+    std::fprintf(stderr, "bench_press: %s\n", qPrintable(what));
+}
+
+double msSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void errorBoxHook(QWidget*, const QString& message)
+{
+    die(QStringLiteral("the press failed: ") + message);
+}
+
+// The month statement as the client library takes it: positional markers.
+QByteArray positionalMonthSql()
+{
+    QString sql = statements::monthTotal();
+    for (const char* name : {":YY", ":MM", ":ACC_NO"})
+        sql.replace(QLatin1String(name), QStringLiteral("?"));
+    return sql.toUtf8();
+}
+
+// The twelve statements on the client library's OO API, as directly as it goes.
+class PlainClient {
+public:
+    explicit PlainClient(Firebird::IMaster* master) : m_master(master), m_status(master->getStatus()), m_st(m_status) {}
+
+    ~PlainClient()
+    {
+        if (m_attachment) {
+            m_attachment->detach(&m_st);
+            if (m_st.getState() & Firebird::IStatus::STATE_ERRORS)
+                m_attachment->release();
+        }
+        m_status->dispose();
+    }
+
+    void attach(const QString& database, const QString& user, const QString& password)
+    {
+        std::string dpb(1, char(isc_dpb_version1));
+        const auto add = [&](int tag, const QByteArray& v) {
+            dpb += char(tag);
+            dpb += char(v.size());
+            dpb.append(v.constData(), std::size_t(v.size()));
+        };
+        add(isc_dpb_user_name, user.toUtf8());
+        add(isc_dpb_password, password.toUtf8());
+        add(isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"));
+        Firebird::IProvider* provider = m_master->getDispatcher();
+        m_attachment = provider->attachDatabase(&m_st, database.toUtf8().constData(), unsigned(dpb.size()),
+                                                reinterpret_cast<const unsigned char*>(dpb.data()));
+        provider->release();
+        check("attach");
+    }
+
+    // One press's worth: the twelve totals.
+    std::vector<double> months(const QByteArray& year, const QByteArray& account)
+    {
+        static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                                            isc_tpb_wait};
+        Firebird::ITransaction* t = m_attachment->startTransaction(&m_st, sizeof tpb, tpb);
+        check("start");
+        static const QByteArray sql = positionalMonthSql();
+        Firebird::IStatement* s =
+            m_attachment->prepare(&m_st, t, 0, sql.constData(), 3, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+        check("prepare");
+        Firebird::IMessageMetadata* in = s->getInputMetadata(&m_st);
+        Firebird::IMessageMetadata* out = s->getOutputMetadata(&m_st);
+        check("metadata");
+        std::vector<unsigned char> inBuffer(in->getMessageLength(&m_st));
+        std::vector<unsigned char> outBuffer(out->getMessageLength(&m_st));
+        const unsigned type = out->getType(&m_st, 0) & ~1u;
+        const int scale = out->getScale(&m_st, 0);
+        const unsigned offset = out->getOffset(&m_st, 0);
+        const unsigned nullOffset = out->getNullOffset(&m_st, 0);
+        std::vector<double> totals;
+        for (const char* month : Months) {
+            setText(in, inBuffer.data(), 0, year);
+            setText(in, inBuffer.data(), 1, QByteArray(month));
+            setText(in, inBuffer.data(), 2, account);
+            Firebird::IResultSet* rs = s->openCursor(&m_st, t, in, inBuffer.data(), out, 0);
+            check("open");
+            double total = 0;
+            if (rs->fetchNext(&m_st, outBuffer.data()) == Firebird::IStatus::RESULT_OK) {
+                short null = 0;
+                std::memcpy(&null, outBuffer.data() + nullOffset, sizeof null);
+                if (!null)
+                    total = read(outBuffer.data() + offset, type, scale);
+            }
+            check("fetch");
+            rs->close(&m_st);
+            check("close");
+            totals.push_back(total);
+        }
+        in->release();
+        out->release();
+        s->free(&m_st);
+        check("free");
+        t->commit(&m_st);
+        check("commit");
+        return totals;
+    }
+
+private:
+    static double read(const unsigned char* p, unsigned type, int scale)
+    {
+        double v = 0;
+        if (type == SQL_INT64) {
+            ISC_INT64 i = 0;
+            std::memcpy(&i, p, sizeof i);
+            v = double(i);
+        } else if (type == SQL_LONG) {
+            ISC_LONG i = 0;
+            std::memcpy(&i, p, sizeof i);
+            v = double(i);
+        } else if (type == SQL_DOUBLE) {
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        } else {
+            die(QStringLiteral("unexpected sum type %1").arg(type));
+        }
+        return v * std::pow(10.0, scale);
+    }
+
+    void setText(Firebird::IMessageMetadata* in, unsigned char* buffer, unsigned index, const QByteArray& text)
+    {
+        unsigned char* p = buffer + in->getOffset(&m_st, index);
+        const unsigned length = in->getLength(&m_st, index);
+        if ((in->getType(&m_st, index) & ~1u) != SQL_VARYING || unsigned(text.size()) > length)
+            die(QStringLiteral("unexpected parameter type"));
+        const auto n = static_cast<unsigned short>(text.size());
+        std::memcpy(p, &n, sizeof n);
+        std::memcpy(p + sizeof n, text.constData(), n);
+        const short notNull = 0;
+        std::memcpy(buffer + in->getNullOffset(&m_st, index), &notNull, sizeof notNull);
+    }
+
+    void check(const char* what)
+    {
+        if (m_st.getState() & Firebird::IStatus::STATE_ERRORS) {
+            char text[1024];
+            m_master->getUtilInterface()->formatStatus(text, sizeof text, &m_st);
+            die(QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(text)));
+        }
+    }
+
+    Firebird::IMaster* m_master;
+    Firebird::IStatus* m_status;
+    Firebird::CheckStatusWrapper m_st;
+    Firebird::IAttachment* m_attachment = nullptr;
+};
+
+// The same statements on a connection of Qt SQL's own.
+std::vector<double> plainQt(const QSqlDatabase& db, const QString& year, const QString& account)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(statements::monthTotal()))
+        die(q.lastError().text());
+    std::vector<double> totals;
+    for (const char* month : Months) {
+        q.bindValue(QStringLiteral(":YY"), year);
+        q.bindValue(QStringLiteral(":MM"), QString::fromLatin1(month));
+        q.bindValue(QStringLiteral(":ACC_NO"), account);
+        if (!q.exec())
+            die(q.lastError().text());
+        totals.push_back(q.next() ? q.value(0).toDouble() : 0.0);
+        if (q.lastError().isValid())
+            die(q.lastError().text());
+    }
+    return totals;
+}
+
+struct Place {
+    QString label; // "embedded" or "server"
+    QString database;
+    QString user;
+    QString password;
+};
+
+struct Case {
+    Place place;
+    bool indexed = true;
+    QString driver; // "QIBASE" or "VANTRELFB"
+    int rounds = 0;
+    int warmup = 0;
+    // results, ms
+    std::vector<double> press, data, ui, qt, plain;
+    QString driverClass;
+    int preparesPerPress = 0;
+    int paintsPerPress = 0;
+};
+
+// Counts paints of the grid and the chart (to show the press's repaint happens inside it).
+class PaintCounter : public QObject {
+public:
+    PaintCounter(QObject* parent, QWidget* grid, QWidget* chart) : QObject(parent), m_grid(grid), m_chart(chart) {}
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && (watched == m_grid || watched == m_chart))
+            ++count;
+        return false;
+    }
+
+private:
+    QObject* m_grid;
+    QObject* m_chart;
+};
+
+fixture::Lines connectionLines(const Place& p)
+{
+    return {
+        {QStringLiteral("DriverName"), QStringLiteral("Interbase")},
+        {QStringLiteral("Database"), p.database},
+        {QStringLiteral("RoleName"), QStringLiteral("RoleName")},
+        {QStringLiteral("User_Name"), p.user},
+        {QStringLiteral("Password"), p.password},
+        {QStringLiteral("ServerCharSet"), QString()},
+        {QStringLiteral("SQLDialect"), QStringLiteral("3")},
+        {QStringLiteral("BlobSize"), QStringLiteral("200")},
+        {QStringLiteral("CommitRetain"), QStringLiteral("False")},
+        {QStringLiteral("WaitOnLocks"), QStringLiteral("True")},
+        {QStringLiteral("ErrorResourceFile"), QString()},
+        {QStringLiteral("LocaleCode"), QStringLiteral("0000")},
+        {QStringLiteral("Interbase TransIsolation"), QStringLiteral("ReadCommited")},
+        {QStringLiteral("Trim Char"), QStringLiteral("False")},
+    };
+}
+
+// The options SqlConnection hands each driver for these definitions.
+QString connectOptions(const QString& driver)
+{
+    if (driver == QLatin1String("QIBASE"))
+        return QStringLiteral("ISC_DPB_SQL_ROLE_NAME=RoleName");
+    return QStringLiteral("VENDORLIB=libfbclient.so.2;ROLE=RoleName;DIALECT=3;WAIT_ON_LOCKS=True;ISOLATION=ReadCommited");
+}
+
+bool sameTotals(const std::vector<double>& a, const std::vector<double>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::fabs(a[i] - b[i]) > 0.001)
+            return false;
+    return true;
+}
+
+QString totalsText(const std::vector<double>& v)
+{
+    QStringList parts;
+    for (double d : v)
+        parts << QString::number(d, 'f', 2);
+    return parts.join(QLatin1Char(' '));
+}
+
+void runCase(Case& c, Firebird::IMaster* master, const QString& year, const QString& account)
+{
+    static int serial = 0;
+    ++serial;
+    const QString defs = fixture::tempRoot() + QStringLiteral("/defs-%1").arg(serial);
+    QDir().mkpath(defs);
+    fixture::setDefinitionsOverride(
+        fixture::writeIni(defs + QStringLiteral("/dbxconnections.ini"), QStringLiteral("Halvane"), connectionLines(c.place)),
+        fixture::writeIni(defs + QStringLiteral("/dbxdrivers.ini"), QStringLiteral("Interbase"), fixture::driverLines(c.driver)));
+
+    // As ShowDlg makes them: the form, then the module.
+    auto form = std::make_unique<TFormVantrel>(nullptr);
+    auto module = std::make_unique<TDataModPub>(nullptr);
+    DataModPub = module.get();
+    form->show();
+    if (!QTest::qWaitForWindowActive(form.get()))
+        die(QStringLiteral("the form did not become active"));
+    form->bsSkinEdit1->setText(year);
+    // The large data's codes are seven characters; the box would cut them to four.
+    form->Ed_AccNo->setMaxLength(32767);
+    form->Ed_AccNo->setText(account);
+    auto* counter = new PaintCounter(form.get(), form->zebdbgrid1->viewport(), form->Chart1);
+    form->zebdbgrid1->viewport()->installEventFilter(counter);
+    form->Chart1->installEventFilter(counter);
+
+    const QByteArray yearUtf8 = year.toUtf8();
+    const QByteArray accountUtf8 = account.toUtf8();
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(c.driver, QStringLiteral("plain-%1").arg(serial));
+    db.setDatabaseName(c.place.database);
+    db.setConnectOptions(connectOptions(c.driver));
+    if (!db.open(c.place.user, c.place.password))
+        die(c.driver + QStringLiteral(": ") + db.lastError().text());
+    PlainClient plain(master);
+    plain.attach(c.place.database, c.place.user, c.place.password);
+
+    const auto gridTotals = [&] {
+        std::vector<double> v;
+        for (int r = 0; r < 12; ++r)
+            v.push_back(form->CDS_TMP->valueAt(r, 1).toDouble());
+        return v;
+    };
+
+    std::vector<double> lastTotals;
+    const std::function<double()> press = [&] {
+        const Clock::time_point t0 = Clock::now();
+        form->bsSkinButton1->click();
+        QCoreApplication::processEvents();
+        return msSince(t0);
+    };
+    // The press's statements through the same data layer, nothing shown.
+    const std::function<double()> data = [&] {
+        const Clock::time_point t0 = Clock::now();
+        std::vector<double> totals;
+        for (const char* month : Months) {
+            toolkit::ClientDataSet* cds = form->ClientDataSet1;
+            cds->close();
+            cds->setCommandText(statements::monthTotal());
+            cds->params().setString(QStringLiteral("YY"), form->bsSkinEdit1->text());
+            cds->params().setString(QStringLiteral("MM"), QString::fromLatin1(month));
+            cds->params().setString(QStringLiteral("ACC_NO"), form->Ed_AccNo->text());
+            cds->open();
+            const QString text = cds->isEmpty() ? QString() : cds->field(0)->asString();
+            totals.push_back(toolkit::strToFloatDef(text, 0.0));
+        }
+        QCoreApplication::processEvents();
+        const double ms = msSince(t0);
+        lastTotals = totals;
+        return ms;
+    };
+    // The press's grid and chart work, on the totals the statements gave.
+    const std::function<double()> ui = [&] {
+        const std::vector<double> totals = lastTotals;
+        const Clock::time_point t0 = Clock::now();
+        {
+            const toolkit::WaitCursor wait;
+            form->Series1->clear();
+            form->CDS_TMP->first();
+            for (std::size_t i = 0; !form->CDS_TMP->eof(); ++i) {
+                const double total = totals.at(i);
+                form->CDS_TMP->edit();
+                form->CDS_TMP->fieldByName(QStringLiteral("RAMT"))->setAsFloat(total);
+                form->CDS_TMP->post();
+                form->Series1->add(total, form->CDS_TMP->fieldByName(QStringLiteral("MM"))->asString() + QStringLiteral("月"),
+                                   total > 0 ? toolkit::colors::Blue : toolkit::colors::Red);
+                form->CDS_TMP->next();
+            }
+        }
+        QCoreApplication::processEvents();
+        return msSince(t0);
+    };
+    const std::function<double()> qt = [&] {
+        const Clock::time_point t0 = Clock::now();
+        const std::vector<double> totals = plainQt(db, year, account);
+        const double ms = msSince(t0);
+        if (!sameTotals(totals, lastTotals))
+            die(QStringLiteral("Qt SQL's totals differ: ") + totalsText(totals) + QStringLiteral(" / ") + totalsText(lastTotals));
+        return ms;
+    };
+    const std::function<double()> direct = [&] {
+        const Clock::time_point t0 = Clock::now();
+        const std::vector<double> totals = plain.months(yearUtf8, accountUtf8);
+        const double ms = msSince(t0);
+        if (!sameTotals(totals, lastTotals))
+            die(QStringLiteral("the client library's totals differ: ") + totalsText(totals) + QStringLiteral(" / ")
+                + totalsText(lastTotals));
+        return ms;
+    };
+
+    // First a press and the data loop, checked against each other.
+    press();
+    data();
+    if (!sameTotals(gridTotals(), lastTotals))
+        die(QStringLiteral("the grid's totals differ from the data loop's"));
+    c.driverClass = QString::fromLatin1(DataModPub->SQLConnection1->database().driver()->metaObject()->className());
+    {
+        const int prepares = form->SQLDataSet1->prepareCount();
+        const int paints = counter->count;
+        press();
+        c.preparesPerPress = form->SQLDataSet1->prepareCount() - prepares;
+        c.paintsPerPress = counter->count - paints;
+    }
+    if (form->Series1->count() != 12)
+        die(QStringLiteral("%1 bars after a press").arg(form->Series1->count()));
+
+    struct Way {
+        const std::function<double()>* run;
+        std::vector<double>* out;
+    };
+    Way ways[] = {{&press, &c.press}, {&data, &c.data}, {&ui, &c.ui}, {&qt, &c.qt}, {&direct, &c.plain}};
+    const int n = int(std::size(ways));
+    for (int round = 0; round < c.warmup + c.rounds; ++round) {
+        // A different way first each round, so that a slow spell does not fall on one way only.
+        for (int k = 0; k < n; ++k) {
+            Way& w = ways[(round + k) % n];
+            const double ms = (*w.run)();
+            if (round >= c.warmup)
+                w.out->push_back(ms);
+        }
+    }
+
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("plain-%1").arg(serial));
+    form.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    module.reset();
+    DataModPub = nullptr;
+}
+
+void runScript(const QStringList& args, int timeoutMs)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral("bash"), args);
+    if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        die(QStringLiteral("failed: ") + args.join(QLatin1Char(' ')));
+}
+
+void report(const std::vector<Case>& cases)
+{
+    std::printf("\nquery button press, medians in ms (press = click + processEvents: statements, grid, chart, "
+                "repaint, statement release)\n");
+    std::printf("%-28s %-9s %6s %9s %9s %9s %9s %9s %8s %8s %9s\n", "", "driver", "rounds", "press", "data", "ui",
+                "qt loop", "OO loop", "press/qt", "press/OO", "press-data");
+    for (const Case& c : cases) {
+        const QString label = c.place.label + (c.indexed ? QStringLiteral(", index") : QStringLiteral(", no index"));
+        const double press = median(c.press);
+        const double data = median(c.data);
+        const double qt = median(c.qt);
+        const double plain = median(c.plain);
+        std::printf("%-28s %-9s %6d %9.3f %9.3f %9.3f %9.3f %9.3f %8.2f %8.2f %9.3f\n", qPrintable(label),
+                    qPrintable(c.driver), c.rounds, press, data, median(c.ui), qt, plain, qt > 0 ? press / qt : 0.0,
+                    plain > 0 ? press / plain : 0.0, press - data);
+    }
+    std::printf("\nper case: the driver object the press ran on, statements prepared and grid/chart paints per press\n");
+    for (const Case& c : cases) {
+        const QString label = c.place.label + (c.indexed ? QStringLiteral(", index") : QStringLiteral(", no index"));
+        std::printf("%-28s %-9s %-16s prepares %d, paints %d\n", qPrintable(label), qPrintable(c.driver),
+                    qPrintable(c.driverClass), c.preparesPerPress, c.paintsPerPress);
+    }
+    std::printf("\ndata: the twelve statements through ClientDataSet1 + processEvents; ui: CDS_TMP edit/post + "
+                "Series1 adds + repaint;\npress-data: the press beyond its statements (measured with the same "
+                "statements through the same data layer)\n");
+    std::printf("targets (index): press/qt <= 1.10; grid and chart < 5 ms beyond the statements (ui, press-data)\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int rounds = 41;
+    int noindexRounds = 5;
+    bool server = true;
+    bool noindex = true;
+    QString year = QStringLiteral("2020");
+    QString account = QStringLiteral("A000017");
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool more = i + 1 < argc;
+        if (a == "--rounds" && more)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--noindex-rounds" && more)
+            noindexRounds = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--no-server")
+            server = false;
+        else if (a == "--no-noindex")
+            noindex = false;
+        else if (a == "--year" && more)
+            year = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--account" && more)
+            account = QString::fromLocal8Bit(argv[++i]);
+        else {
+            std::fprintf(stderr, "usage: bench_press [--rounds N] [--noindex-rounds N] [--no-server] [--no-noindex] "
+                                 "[--year YYYY] [--account CODE]\n");
+            return 2;
+        }
+    }
+
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    fixture::initProcess();
+    int qtArgc = 1;
+    char arg0[] = "bench_press";
+    char* qtArgv[] = {arg0, nullptr};
+    QApplication app(qtArgc, qtArgv);
+    QCoreApplication::addLibraryPath(fixture::binaryDir());
+    toolkit::setErrorBoxHook(&errorBoxHook);
+    for (const char* d : {"QIBASE", "VANTRELFB"})
+        if (!QSqlDatabase::isDriverAvailable(QLatin1String(d)))
+            die(QStringLiteral("driver %1 not available").arg(QLatin1String(d)));
+
+    const QString root = fixture::tempRoot();
+    const QString source = fixture::sourceDir();
+    const QString makeLarge = source + QStringLiteral("/sampledb/make-large.sh");
+    struct Data {
+        bool indexed;
+        QString file;
+    };
+    std::vector<Data> data{{true, root + QStringLiteral("/large-index.fdb")}};
+    if (noindex)
+        data.push_back({false, root + QStringLiteral("/large-noindex.fdb")});
+    for (const Data& d : data) {
+        note(QStringLiteral("generating %1").arg(d.file));
+        runScript({makeLarge, d.file, QStringLiteral("1000000"), QStringLiteral("2000"), QStringLiteral("10"),
+                   QStringLiteral("2000"), d.indexed ? QStringLiteral("index") : QStringLiteral("noindex")},
+                  600000);
+    }
+
+    const QString serverDir = root + QStringLiteral("/server");
+    const QString serverScript = source + QStringLiteral("/tests/server/fbserver.sh");
+    fixture::Server srv;
+    if (server) {
+        note(QStringLiteral("starting a private server"));
+        runScript({serverScript, QStringLiteral("start"), serverDir}, 60000);
+        srv = fixture::serverIn(serverDir);
+        if (!srv.available)
+            die(QStringLiteral("the private server gave no port or user"));
+        for (const Data& d : data)
+            if (!QFile::copy(d.file, serverDir + QStringLiteral("/db/") + QFileInfo(d.file).fileName()))
+                die(QStringLiteral("cannot copy the data for the server"));
+    }
+
+    QLibrary client(QStringLiteral("libfbclient.so.2"));
+    using MasterFunction = Firebird::IMaster* (*)();
+    const auto entry = reinterpret_cast<MasterFunction>(client.resolve("fb_get_master_interface"));
+    if (!entry)
+        die(QStringLiteral("libfbclient.so.2 not usable"));
+    Firebird::IMaster* master = entry();
+
+    std::vector<Case> cases;
+    for (const bool remote : {false, true}) {
+        if (remote && !server)
+            continue;
+        for (const Data& d : data) {
+            for (const char* driver : {"QIBASE", "VANTRELFB"}) {
+                Case c;
+                c.indexed = d.indexed;
+                c.driver = QLatin1String(driver);
+                c.rounds = d.indexed ? rounds : noindexRounds;
+                c.warmup = d.indexed ? 5 : 1;
+                if (remote)
+                    c.place = {QStringLiteral("server"), srv.databaseName(serverDir + QStringLiteral("/db/") + QFileInfo(d.file).fileName()),
+                               srv.user, srv.password};
+                else
+                    c.place = {QStringLiteral("embedded"), d.file, QStringLiteral("SYSDBA"), QStringLiteral("embedded")};
+                note(QStringLiteral("%1, %2, %3").arg(c.place.label, d.indexed ? QStringLiteral("index") : QStringLiteral("no index"), c.driver));
+                runCase(c, master, year, account);
+                cases.push_back(std::move(c));
+            }
+        }
+    }
+
+    std::printf("machine: %d cores; year %s, account %s; 1,000,000 ACC_MAST rows, 2,000 accounts x 10 years\n",
+                QThread::idealThreadCount(), qPrintable(year), qPrintable(account));
+    report(cases);
+    std::fflush(stdout);
+
+    if (server)
+        runScript({serverScript, QStringLiteral("stop"), serverDir}, 60000);
+    return 0;
+}
