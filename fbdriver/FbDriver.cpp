@@ -32,6 +32,8 @@ bool isPlainIdentifier(const QString& name)
 FbDriver::FbDriver(QObject* parent)
     : QSqlDriver(parent)
 {
+    // Tells the connection layer that NUMERIC and DECIMAL come back as their exact digits when asked.
+    setProperty("exactNumerics", true);
 }
 
 FbDriver::~FbDriver()
