@@ -122,10 +122,10 @@ std::unique_ptr<FbCodec> FbCodec::create(int charsetId)
         if (!name)
             break;
         const iconv_t to = iconv_open(kUtf16, name);
-        if (to == iconv_t(-1))
+        if (to == iconv_t(-1)) // NOLINT(performance-no-int-to-ptr): iconv's own failure value
             continue;
         const iconv_t from = iconv_open(name, kUtf16);
-        if (from == iconv_t(-1)) {
+        if (from == iconv_t(-1)) { // NOLINT(performance-no-int-to-ptr): iconv's own failure value
             iconv_close(to);
             continue;
         }

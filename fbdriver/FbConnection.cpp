@@ -106,10 +106,10 @@ FbConnection::FbConnection(IMaster* master, const Settings& settings, std::uniqu
     , m_rawStatus(master->getStatus())
     , m_status(m_rawStatus)
     , m_settings(settings)
+    // Read only, so the library can never write; read committed sees every commit as it happens.
+    , m_tpb{isc_tpb_version3, isc_tpb_read}
     , m_codec(std::move(codec))
 {
-    // Read only, so the library can never write; read committed sees every commit as it happens.
-    m_tpb = {isc_tpb_version3, isc_tpb_read};
     if (m_settings.snapshot) {
         m_tpb.push_back(isc_tpb_concurrency);
     } else {
@@ -205,7 +205,7 @@ QSqlError FbConnection::takeError(const QString& driverText, QSqlError::ErrorTyp
     const QString code = (v[0] == isc_arg_gds && v[1] != 0) ? QString::number(v[1]) : QString();
     const bool lost = isLostCode(v);
     m_status.init();
-    const QSqlError error(driverText, text, type, code);
+    QSqlError error(driverText, text, type, code);
     if (lost)
         noteLost(error);
     return error;

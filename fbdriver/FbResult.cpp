@@ -1081,7 +1081,8 @@ QVariant FbResult::decimalValue(qint64 scaled, int scale) const
     switch (numericalPrecisionPolicy()) {
     case QSql::HighPrecision: {
         char text[32];
-        return QString::fromLatin1(text, formatDecimal(scaled, decimals, text));
+        const qsizetype n = formatDecimal(scaled, decimals, text);
+        return QString::fromLatin1(text, n);
     }
     case QSql::LowPrecisionInt32:
         return int(roundScaled(scaled, decimals));
@@ -1089,7 +1090,8 @@ QVariant FbResult::decimalValue(qint64 scaled, int scale) const
         return qlonglong(roundScaled(scaled, decimals));
     default: {
         char text[32];
-        return parseDouble(text, formatDecimal(scaled, decimals, text));
+        const qsizetype n = formatDecimal(scaled, decimals, text);
+        return parseDouble(text, n);
     }
     }
 }

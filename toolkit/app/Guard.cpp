@@ -5,7 +5,7 @@
 
 namespace toolkit {
 
-void reportException(QWidget* context, std::exception_ptr e)
+void reportException(QWidget* context, const std::exception_ptr& e)
 {
     try {
         try {

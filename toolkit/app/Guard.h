@@ -11,7 +11,7 @@ class QWidget;
 
 namespace toolkit {
 
-void reportException(QWidget* context, std::exception_ptr e);
+void reportException(QWidget* context, const std::exception_ptr& e);
 
 // Every event handler runs through this: an exception never reaches Qt's event loop.
 // Its message goes to the default error box and the dialog stays open; the silent abort shows nothing.

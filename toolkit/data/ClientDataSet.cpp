@@ -70,6 +70,7 @@ void ClientDataSet::doOpen()
     if (m_creating) {
         if (hasPersistentFields()) {
             std::vector<FieldDef> defs;
+            defs.reserve(std::size_t(fieldCount()));
             for (int i = 0; i < fieldCount(); ++i)
                 defs.push_back(field(i)->def());
             bindFields(defs);

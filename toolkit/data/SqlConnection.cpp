@@ -43,9 +43,9 @@ IniFile loadIni(const QString& path)
 
 } // namespace
 
-SqlConnection::SqlConnection(QObject* parent) : QObject(parent)
+SqlConnection::SqlConnection(QObject* parent)
+    : QObject(parent), m_dbName(QStringLiteral("vantrel-%1").arg(++g_connectionSerial))
 {
-    m_dbName = QStringLiteral("vantrel-%1").arg(++g_connectionSerial);
     locateDefinitions();
 }
 

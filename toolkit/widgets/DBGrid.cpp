@@ -56,9 +56,9 @@ DBGrid::DBGrid(QWidget* parent)
     : QTableView(parent),
       m_titleHeader(new DBGridHeader(Qt::Horizontal, this)),
       m_indicatorHeader(new DBGridHeader(Qt::Vertical, this)),
-      m_delegate(new DBGridDelegate(this))
+      m_delegate(new DBGridDelegate(this)),
+      m_titleFont(font())
 {
-    m_titleFont = font();
     setHorizontalHeader(m_titleHeader);
     setVerticalHeader(m_indicatorHeader);
     setItemDelegate(m_delegate);
