@@ -121,6 +121,7 @@ void TFormVantrel::createComponents()
     bsSkinStdLabel3->setSkinData(bsSkinData1);
     bsSkinEdit1->setSkinData(bsSkinData1);
     bsSkinEdit1->setFont(toolkit::designFont(arial(), 14));
+    bsSkinEdit1->setMaxLength(statements::TypedTextLength);
     Ed_AccNo->setSkinData(bsSkinData1);
     bsSkinEdit2->setSkinData(bsSkinData1);
     bsSkinButton1->setSkinData(bsSkinData1);

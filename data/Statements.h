@@ -18,14 +18,17 @@ inline QString accountByCode()
 }
 
 // The total of one account for one month of one year: no row when there are no amounts.
-// Parameters: YY, MM, ACC_NO. The values are compared as text of any length: a parameter takes
-// its column's type otherwise, and text typed longer than the column would fail to bind instead
-// of simply matching nothing.
+// Parameters: YY, MM, ACC_NO. The typed year and code are compared as text of their own length: a
+// parameter takes its column's type otherwise, and text typed longer than the column would fail
+// to bind instead of simply matching nothing. The year box holds at most that many characters.
+constexpr int TypedTextLength = 1024;
+
 inline QString monthTotal()
 {
     return QStringLiteral("select sum(R_AMOUNT) from ACC_MAST"
-                          " where YY = cast(:YY as varchar(8191)) and MM = cast(:MM as varchar(8191))"
-                          " and ACC_NO = cast(:ACC_NO as varchar(8191)) group by MM");
+                          " where YY = cast(:YY as varchar(%1)) and MM = :MM"
+                          " and ACC_NO = cast(:ACC_NO as varchar(%1)) group by MM")
+        .arg(TypedTextLength);
 }
 
 } // namespace statements

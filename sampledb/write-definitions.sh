@@ -6,6 +6,8 @@ set -euo pipefail
 dir=${1:?folder}
 database=${2:?database}
 drivers=${3:-$dir/sqldrivers}
+dir=$(cd "$dir" && pwd)
+drivers=$(cd "$(dirname "$drivers")" && pwd)/$(basename "$drivers")
 driver=${VANTREL_DRIVER:-VANTRELFB}
 if [ "$driver" = QIBASE ]; then
   library=libqsqlibase.so

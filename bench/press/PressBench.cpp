@@ -1,7 +1,7 @@
 // bench_press: one press of the analysis form's query button over 1,000,000 ACC_MAST rows (2,000
-// accounts x 10 years), with and without the index on (ACC_NO, YY, MM), embedded and through a
-// private server on 127.0.0.1, through each driver (QIBASE, VANTRELFB). Beside it, in the same
-// run and interleaved round by round:
+// accounts x 10 years), with and without the index on (ACC_NO, YY, MM) (and 100,000 rows without it,
+// to show the growth), embedded and through a private server on 127.0.0.1, through each driver
+// (QIBASE, VANTRELFB). Beside it, in the same run and interleaved round by round:
 //   data:   the same twelve statements through the form's own ClientDataSet1 (the press without
 //           its grid and chart work)
 //   ui:     the press's grid and chart work on its own: the twelve edit/post of CDS_TMP and
@@ -10,9 +10,11 @@
 //           YY/MM/ACC_NO, first column read (same driver as the press)
 //   plain:  the client library's OO API directly: one transaction, prepare once, execute twelve
 //           times with a message buffer, read the sum
-// Every way runs the same statement text. A press and the data loop end with processEvents(): the
-// prepared statement is released when control returns to the event loop, and that belongs to
-// their cost (as the repaint does to the press's).
+// and, with the index, two ways that show where the time goes: the Qt loop reading record() after
+// each execution as the data layer does, and the OO loop with the markers left at the columns' types.
+// Every way runs the same statement text unless said. A press and the data loop end with
+// processEvents(): the prepared statement is released when control returns to the event loop, and
+// that belongs to their cost (as the repaint does to the press's).
 //
 // Usage: bench_press [--rounds N] [--noindex-rounds N] [--no-server] [--no-noindex]
 //                    [--year YYYY] [--account CODE]
@@ -44,6 +46,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 #include <QThread>
 
@@ -91,6 +94,19 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// What Qt says at every show on offscreen, and without a runtime folder: noise here.
+QtMessageHandler g_previousHandler = nullptr;
+
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("propagateSizeHints")) || message.contains(QLatin1String("XDG_RUNTIME_DIR")))
+        return;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 void errorBoxHook(QWidget*, const QString& message)
 {
     die(QStringLiteral("the press failed: ") + message);
@@ -103,6 +119,13 @@ QByteArray positionalMonthSql()
     for (const char* name : {":YY", ":MM", ":ACC_NO"})
         sql.replace(QLatin1String(name), QStringLiteral("?"));
     return sql.toUtf8();
+}
+
+// The same with the markers compared as they are (they take the columns' types): what the casts to
+// varchar(8191) cost.
+QByteArray bareMonthSql()
+{
+    return QByteArrayLiteral("select sum(R_AMOUNT) from ACC_MAST where YY = ? and MM = ? and ACC_NO = ? group by MM");
 }
 
 // The twelve statements on the client library's OO API, as directly as it goes.
@@ -139,13 +162,12 @@ public:
     }
 
     // One press's worth: the twelve totals.
-    std::vector<double> months(const QByteArray& year, const QByteArray& account)
+    std::vector<double> months(const QByteArray& sql, const QByteArray& year, const QByteArray& account)
     {
         static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
                                             isc_tpb_wait};
         Firebird::ITransaction* t = m_attachment->startTransaction(&m_st, sizeof tpb, tpb);
         check("start");
-        static const QByteArray sql = positionalMonthSql();
         Firebird::IStatement* s =
             m_attachment->prepare(&m_st, t, 0, sql.constData(), 3, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
         check("prepare");
@@ -211,11 +233,19 @@ private:
     {
         unsigned char* p = buffer + in->getOffset(&m_st, index);
         const unsigned length = in->getLength(&m_st, index);
-        if ((in->getType(&m_st, index) & ~1u) != SQL_VARYING || unsigned(text.size()) > length)
-            die(QStringLiteral("unexpected parameter type"));
-        const auto n = static_cast<unsigned short>(text.size());
-        std::memcpy(p, &n, sizeof n);
-        std::memcpy(p + sizeof n, text.constData(), n);
+        const unsigned type = in->getType(&m_st, index) & ~1u;
+        if (unsigned(text.size()) > length)
+            die(QStringLiteral("a value longer than its parameter"));
+        if (type == SQL_VARYING) {
+            const auto n = static_cast<unsigned short>(text.size());
+            std::memcpy(p, &n, sizeof n);
+            std::memcpy(p + sizeof n, text.constData(), n);
+        } else if (type == SQL_TEXT) {
+            std::memset(p, ' ', length);
+            std::memcpy(p, text.constData(), std::size_t(text.size()));
+        } else {
+            die(QStringLiteral("unexpected parameter type %1").arg(type));
+        }
         const short notNull = 0;
         std::memcpy(buffer + in->getNullOffset(&m_st, index), &notNull, sizeof notNull);
     }
@@ -236,7 +266,8 @@ private:
 };
 
 // The same statements on a connection of Qt SQL's own.
-std::vector<double> plainQt(const QSqlDatabase& db, const QString& year, const QString& account)
+// withRecord: the result's record is read after every execution, as the data layer reads it.
+std::vector<double> plainQt(const QSqlDatabase& db, const QString& year, const QString& account, bool withRecord = false)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -249,6 +280,8 @@ std::vector<double> plainQt(const QSqlDatabase& db, const QString& year, const Q
         q.bindValue(QStringLiteral(":ACC_NO"), account);
         if (!q.exec())
             die(q.lastError().text());
+        if (withRecord && q.record().count() != 1)
+            die(QStringLiteral("unexpected columns"));
         totals.push_back(q.next() ? q.value(0).toDouble() : 0.0);
         if (q.lastError().isValid())
             die(q.lastError().text());
@@ -270,7 +303,9 @@ struct Case {
     int rounds = 0;
     int warmup = 0;
     // results, ms
-    std::vector<double> press, data, ui, qt, plain;
+    QString dataLabel; // "index", "no index"
+    std::vector<double> press, data, ui, uiModel, uiPaint, qt, plain;
+    std::vector<double> qtRecord, plainBare; // where the time goes
     QString driverClass;
     int preparesPerPress = 0;
     int paintsPerPress = 0;
@@ -385,6 +420,8 @@ void runCase(Case& c, Firebird::IMaster* master, const QString& year, const QStr
     };
 
     std::vector<double> lastTotals;
+    double uiModelMs = 0;
+    double uiPaintMs = 0;
     const std::function<double()> press = [&] {
         const Clock::time_point t0 = Clock::now();
         form->bsSkinButton1->click();
@@ -429,8 +466,12 @@ void runCase(Case& c, Firebird::IMaster* master, const QString& year, const QStr
                 form->CDS_TMP->next();
             }
         }
+        const Clock::time_point t1 = Clock::now();
         QCoreApplication::processEvents();
-        return msSince(t0);
+        const Clock::time_point t2 = Clock::now();
+        uiModelMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        uiPaintMs = std::chrono::duration<double, std::milli>(t2 - t1).count();
+        return uiModelMs + uiPaintMs;
     };
     const std::function<double()> qt = [&] {
         const Clock::time_point t0 = Clock::now();
@@ -440,9 +481,26 @@ void runCase(Case& c, Firebird::IMaster* master, const QString& year, const QStr
             die(QStringLiteral("Qt SQL's totals differ: ") + totalsText(totals) + QStringLiteral(" / ") + totalsText(lastTotals));
         return ms;
     };
+    const std::function<double()> qtRecord = [&] {
+        const Clock::time_point t0 = Clock::now();
+        const std::vector<double> totals = plainQt(db, year, account, true);
+        const double ms = msSince(t0);
+        if (!sameTotals(totals, lastTotals))
+            die(QStringLiteral("Qt SQL's totals differ"));
+        return ms;
+    };
+    const std::function<double()> directBare = [&] {
+        const Clock::time_point t0 = Clock::now();
+        const std::vector<double> totals = plain.months(bareMonthSql(), yearUtf8, accountUtf8);
+        const double ms = msSince(t0);
+        if (!sameTotals(totals, lastTotals))
+            die(QStringLiteral("the client library's totals differ (column types)"));
+        return ms;
+    };
+    const QByteArray monthSql = positionalMonthSql();
     const std::function<double()> direct = [&] {
         const Clock::time_point t0 = Clock::now();
-        const std::vector<double> totals = plain.months(yearUtf8, accountUtf8);
+        const std::vector<double> totals = plain.months(monthSql, yearUtf8, accountUtf8);
         const double ms = msSince(t0);
         if (!sameTotals(totals, lastTotals))
             die(QStringLiteral("the client library's totals differ: ") + totalsText(totals) + QStringLiteral(" / ")
@@ -470,15 +528,25 @@ void runCase(Case& c, Firebird::IMaster* master, const QString& year, const QStr
         const std::function<double()>* run;
         std::vector<double>* out;
     };
-    Way ways[] = {{&press, &c.press}, {&data, &c.data}, {&ui, &c.ui}, {&qt, &c.qt}, {&direct, &c.plain}};
-    const int n = int(std::size(ways));
+    std::vector<Way> ways{{&press, &c.press}, {&data, &c.data}, {&ui, &c.ui}, {&qt, &c.qt}, {&direct, &c.plain}};
+    // Where the time goes: cheap to run with the index only.
+    if (c.indexed) {
+        ways.push_back({&qtRecord, &c.qtRecord});
+        ways.push_back({&directBare, &c.plainBare});
+    }
+    const int n = int(ways.size());
     for (int round = 0; round < c.warmup + c.rounds; ++round) {
         // A different way first each round, so that a slow spell does not fall on one way only.
         for (int k = 0; k < n; ++k) {
             Way& w = ways[(round + k) % n];
             const double ms = (*w.run)();
-            if (round >= c.warmup)
+            if (round >= c.warmup) {
                 w.out->push_back(ms);
+                if (w.out == &c.ui) {
+                    c.uiModel.push_back(uiModelMs);
+                    c.uiPaint.push_back(uiPaintMs);
+                }
+            }
         }
     }
 
@@ -500,31 +568,46 @@ void runScript(const QStringList& args, int timeoutMs)
         die(QStringLiteral("failed: ") + args.join(QLatin1Char(' ')));
 }
 
+QString caseLabel(const Case& c)
+{
+    return c.place.label + QStringLiteral(", ") + c.dataLabel;
+}
+
 void report(const std::vector<Case>& cases)
 {
     std::printf("\nquery button press, medians in ms (press = click + processEvents: statements, grid, chart, "
                 "repaint, statement release)\n");
-    std::printf("%-28s %-9s %6s %9s %9s %9s %9s %9s %8s %8s %9s\n", "", "driver", "rounds", "press", "data", "ui",
+    std::printf("%-24s %-9s %6s %9s %9s %8s %9s %9s %8s %8s %10s\n", "", "driver", "rounds", "press", "data", "ui",
                 "qt loop", "OO loop", "press/qt", "press/OO", "press-data");
     for (const Case& c : cases) {
-        const QString label = c.place.label + (c.indexed ? QStringLiteral(", index") : QStringLiteral(", no index"));
         const double press = median(c.press);
         const double data = median(c.data);
         const double qt = median(c.qt);
         const double plain = median(c.plain);
-        std::printf("%-28s %-9s %6d %9.3f %9.3f %9.3f %9.3f %9.3f %8.2f %8.2f %9.3f\n", qPrintable(label),
+        std::printf("%-24s %-9s %6d %9.3f %9.3f %8.3f %9.3f %9.3f %8.2f %8.2f %10.3f\n", qPrintable(caseLabel(c)),
                     qPrintable(c.driver), c.rounds, press, data, median(c.ui), qt, plain, qt > 0 ? press / qt : 0.0,
                     plain > 0 ? press / plain : 0.0, press - data);
     }
-    std::printf("\nper case: the driver object the press ran on, statements prepared and grid/chart paints per press\n");
+    std::printf("\nwhere the time goes (with the index), medians in ms\n");
+    std::printf("%-24s %-9s %8s %8s %9s %9s %8s %9s %12s\n", "", "driver", "ui:model", "ui:paint", "qt+record",
+                "OO, bare", "data/qt", "prepares", "paints/press");
     for (const Case& c : cases) {
-        const QString label = c.place.label + (c.indexed ? QStringLiteral(", index") : QStringLiteral(", no index"));
-        std::printf("%-28s %-9s %-16s prepares %d, paints %d\n", qPrintable(label), qPrintable(c.driver),
-                    qPrintable(c.driverClass), c.preparesPerPress, c.paintsPerPress);
+        const double qt = median(c.qt);
+        if (!c.indexed)
+            continue;
+        std::printf("%-24s %-9s %8.3f %8.3f %9.3f %9.3f %8.2f %9d %12d   %s\n", qPrintable(caseLabel(c)),
+                    qPrintable(c.driver), median(c.uiModel), median(c.uiPaint), median(c.qtRecord), median(c.plainBare),
+                    qt > 0 ? median(c.data) / qt : 0.0, c.preparesPerPress, c.paintsPerPress, qPrintable(c.driverClass));
     }
-    std::printf("\ndata: the twelve statements through ClientDataSet1 + processEvents; ui: CDS_TMP edit/post + "
-                "Series1 adds + repaint;\npress-data: the press beyond its statements (measured with the same "
-                "statements through the same data layer)\n");
+    std::printf(
+        "\npress: what the user waits for; data: the press's twelve statements through ClientDataSet1 + processEvents;\n"
+        "ui: wait cursor, CDS_TMP edit/post and Series1 adds (ui:model), then the repaint of grid and chart (ui:paint);\n"
+        "qt loop / OO loop: the same statement text through a plain QSqlQuery / the client library's OO API;\n"
+        "press-data: the press beyond its statements, measured with the same statements through the same data layer;\n"
+        "qt+record: the qt loop also reading QSqlQuery::record() after each execution, as the data layer does;\n"
+        "OO, bare: the OO loop with the markers compared as they are (\"YY = ?\") instead of cast to varchar(8191);\n"
+        "prepares: statements prepared per press; paints/press: grid and chart paint events in one press;\n"
+        "last column: the driver class the press ran on.\n");
     std::printf("targets (index): press/qt <= 1.10; grid and chart < 5 ms beyond the statements (ui, press-data)\n");
 }
 
@@ -533,7 +616,7 @@ void report(const std::vector<Case>& cases)
 int main(int argc, char** argv)
 {
     int rounds = 41;
-    int noindexRounds = 5;
+    int noindexRounds = 3;
     bool server = true;
     bool noindex = true;
     QString year = QStringLiteral("2020");
@@ -561,6 +644,7 @@ int main(int argc, char** argv)
     }
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_previousHandler = qInstallMessageHandler(quietHandler);
     fixture::initProcess();
     int qtArgc = 1;
     char arg0[] = "bench_press";
@@ -576,15 +660,20 @@ int main(int argc, char** argv)
     const QString source = fixture::sourceDir();
     const QString makeLarge = source + QStringLiteral("/sampledb/make-large.sh");
     struct Data {
-        bool indexed;
+        QString label;
         QString file;
+        int rows;
+        bool indexed;
     };
-    std::vector<Data> data{{true, root + QStringLiteral("/large-index.fdb")}};
-    if (noindex)
-        data.push_back({false, root + QStringLiteral("/large-noindex.fdb")});
+    std::vector<Data> data{{QStringLiteral("index"), root + QStringLiteral("/large-index.fdb"), 1000000, true}};
+    if (noindex) {
+        // Two sizes: the cost without the index grows with the table.
+        data.push_back({QStringLiteral("no index"), root + QStringLiteral("/large-noindex.fdb"), 1000000, false});
+        data.push_back({QStringLiteral("no index, 100k"), root + QStringLiteral("/small-noindex.fdb"), 100000, false});
+    }
     for (const Data& d : data) {
-        note(QStringLiteral("generating %1").arg(d.file));
-        runScript({makeLarge, d.file, QStringLiteral("1000000"), QStringLiteral("2000"), QStringLiteral("10"),
+        note(QStringLiteral("generating %1 (%2 rows)").arg(d.file).arg(d.rows));
+        runScript({makeLarge, d.file, QString::number(d.rows), QStringLiteral("2000"), QStringLiteral("10"),
                    QStringLiteral("2000"), d.indexed ? QStringLiteral("index") : QStringLiteral("noindex")},
                   600000);
     }
@@ -618,22 +707,25 @@ int main(int argc, char** argv)
             for (const char* driver : {"QIBASE", "VANTRELFB"}) {
                 Case c;
                 c.indexed = d.indexed;
+                c.dataLabel = d.label;
                 c.driver = QLatin1String(driver);
                 c.rounds = d.indexed ? rounds : noindexRounds;
                 c.warmup = d.indexed ? 5 : 1;
                 if (remote)
-                    c.place = {QStringLiteral("server"), srv.databaseName(serverDir + QStringLiteral("/db/") + QFileInfo(d.file).fileName()),
-                               srv.user, srv.password};
+                    c.place = {QStringLiteral("server"),
+                               srv.databaseName(serverDir + QStringLiteral("/db/") + QFileInfo(d.file).fileName()), srv.user,
+                               srv.password};
                 else
                     c.place = {QStringLiteral("embedded"), d.file, QStringLiteral("SYSDBA"), QStringLiteral("embedded")};
-                note(QStringLiteral("%1, %2, %3").arg(c.place.label, d.indexed ? QStringLiteral("index") : QStringLiteral("no index"), c.driver));
+                note(caseLabel(c) + QStringLiteral(", ") + c.driver);
                 runCase(c, master, year, account);
                 cases.push_back(std::move(c));
             }
         }
     }
 
-    std::printf("machine: %d cores; year %s, account %s; 1,000,000 ACC_MAST rows, 2,000 accounts x 10 years\n",
+    std::printf("machine: %d cores; year %s, account %s; ACC_MAST over 2,000 accounts x 10 years, 1,000,000 rows "
+                "unless said\n",
                 QThread::idealThreadCount(), qPrintable(year), qPrintable(account));
     report(cases);
     std::fflush(stdout);

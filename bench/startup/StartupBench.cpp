@@ -131,12 +131,12 @@ ShowDlgFn loadShowDlg(QLibrary& library, double* loadMs)
     return fn;
 }
 
-// The offscreen platform says this at every show; it is noise here.
+// What Qt says at every show on offscreen, and without a runtime folder: noise here.
 QtMessageHandler g_previousHandler = nullptr;
 
 void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (message.contains(QLatin1String("propagateSizeHints")))
+    if (message.contains(QLatin1String("propagateSizeHints")) || message.contains(QLatin1String("XDG_RUNTIME_DIR")))
         return;
     if (g_previousHandler)
         g_previousHandler(type, context, message);
@@ -150,7 +150,6 @@ int runChild(const QString& kind, int runs, const QString& libraryPath)
     int argc = 1;
     char arg0[] = "bench_startup";
     char* argv[] = {arg0, nullptr};
-    g_previousHandler = qInstallMessageHandler(quietHandler);
     QApplication app(argc, argv);
     auto* probe = new FirstPaint(&app);
     app.installEventFilter(probe);
@@ -309,6 +308,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    g_previousHandler = qInstallMessageHandler(quietHandler);
     if (!child.isEmpty())
         return runChild(child, runs, library);
     if (!interactive.isEmpty())

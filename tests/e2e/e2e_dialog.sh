@@ -3,17 +3,16 @@
 # ShowDlg's result.
 set -euo pipefail
 HOST=${1:?host} SRC=${2:?source} OUT=${3:?output}
-mkdir -p "$OUT"
 . "$SRC/tests/e2e/lib.sh"
-trap e2e_cleanup EXIT
+e2e_init
 e2e_start_x
 e2e_sample_db
 # A plain host calling twice in one process: each call shows its own dialog and returns 0.
 e2e_start_host --times 2
 for call in 1 2; do
   win=$(e2e_window '收入費用分析') || e2e_fail "no dialog window (call $call)"
-  xdotool windowfocus --sync "$win"
-  e2e_shot "opened-$call"
+  e2e_focus "$win"
+  e2e_step "opened-$call"
   # From the year box back round the tab order to the exit button, then press it.
   e2e_keys shift+Tab shift+Tab space
   for _ in $(seq 1 50); do

@@ -78,7 +78,9 @@ IniFile::Status IniFile::load(const QString& path, IniFile& out)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return Status::Unreadable;
-    const QByteArray bytes = f.read(MaxSize + 1);
+    // A size of 0 may be a file that does not know its size (/proc): read up to the limit then.
+    const qint64 want = info.size() > 0 ? info.size() + 1 : MaxSize + 1;
+    const QByteArray bytes = f.read(want);
     if (f.error() != QFileDevice::NoError)
         return Status::Unreadable;
     if (bytes.size() > MaxSize)

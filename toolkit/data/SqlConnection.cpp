@@ -2,6 +2,7 @@
 
 #include "toolkit/app/Error.h"
 #include "toolkit/data/DriverLoader.h"
+#include "toolkit/data/SignalGuard.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -163,6 +164,8 @@ void SqlConnection::open()
     m_vendorLib = vendorLib;
     m_getDriverFunc = getDriverFunc;
     const QString options = connectOptions(getDriverFunc);
+    // Loading the client library and attaching must not change the host's signal handling.
+    const SignalGuard signalGuard;
     QSqlDriver* driver = createDriver(libraryName, getDriverFunc, vendorLib);
     QString failure;
     qint64 code = 0;

@@ -103,6 +103,8 @@ void SqlDataSet::releaseStatement()
     if (m_closeHook)
         QObject::disconnect(m_closeHook);
     m_query.reset();
+    m_columns.clear();
+    m_columnsKnown = false;
     m_preparedText.clear();
     m_preparedOn.clear();
 }
@@ -153,7 +155,11 @@ void SqlDataSet::run(SqlConnection* c, RowSink& sink)
     }
     if (!q.exec())
         throwSql(q.lastError());
-    sink.columns(columnsOf(q.record(), c->exactDecimals()));
+    if (!m_columnsKnown) {
+        m_columns = columnsOf(q.record(), c->exactDecimals());
+        m_columnsKnown = true;
+    }
+    sink.columns(m_columns);
     while (q.next())
         sink.row(q);
     // Some drivers report a failure only when the next row cannot be read.

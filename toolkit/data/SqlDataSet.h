@@ -68,6 +68,9 @@ private:
     Params m_params;
     int m_maxBlobSize = -1;
     std::unique_ptr<QSqlQuery> m_query;
+    // The prepared statement's columns, read once: some drivers query the catalogue for them.
+    std::vector<FieldDef> m_columns;
+    bool m_columnsKnown = false;
     QString m_preparedText;
     QPointer<SqlConnection> m_preparedOn;
     QMetaObject::Connection m_closeHook;

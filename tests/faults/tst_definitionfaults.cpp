@@ -1,0 +1,271 @@
+// Definitions files that cannot be used, met through the dialog: the query button reports them, the
+// dialog stays open, and once the file is put right the dialog (or, when the lines were already
+// read, the next dialog) works.
+#include <QApplication>
+#include <QTest>
+
+#include "tests/analysis/FormHarness.h"
+#include "tests/fixture/Fixture.h"
+
+#include "toolkit/chart/BarSeries.h"
+#include "toolkit/data/Format.h"
+#include "toolkit/data/IniFile.h"
+#include "toolkit/skin/SkinButton.h"
+#include "toolkit/skin/SkinButtonEdit.h"
+#include "toolkit/skin/SkinEdit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#endif
+
+using fixture::TestDatabase;
+
+namespace {
+
+double amountOf(int month)
+{
+    return month * 100 + month / 100.0;
+}
+
+QStringList rightFigures()
+{
+    QStringList out;
+    for (int m = 1; m <= 12; ++m)
+        out << QStringLiteral("%1=").arg(m, 2, 10, QLatin1Char('0')) + toolkit::floatToStr(amountOf(m));
+    return out;
+}
+
+QStringList zeroFigures()
+{
+    QStringList out;
+    for (int m = 1; m <= 12; ++m)
+        out << QStringLiteral("%1=0").arg(m, 2, 10, QLatin1Char('0'));
+    return out;
+}
+
+void press(TFormVantrel* form)
+{
+    form->bsSkinEdit1->setText(QStringLiteral("2030"));
+    form->Ed_AccNo->setText(QStringLiteral("T301"));
+    QTest::mouseClick(form->bsSkinButton1, Qt::LeftButton);
+    QCoreApplication::processEvents(); // the action ends
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Puts the good file back in place of whatever stands at path.
+bool putRight(const QString& path, const QByteArray& good)
+{
+    const QFileInfo there(path);
+    if (there.isDir() && !there.isSymLink())
+        QDir().rmdir(path);
+    else if (there.exists() || there.isSymLink())
+        QFile::remove(path);
+    return writeAll(path, good);
+}
+
+QByteArray garbage(int size)
+{
+    QByteArray out;
+    out.reserve(size);
+    for (int i = 0; i < size; ++i)
+        out.append(char((i * 7919 + (i >> 8)) & 0xFF));
+    return out;
+}
+
+// The good file with one line replaced (or dropped when value is null), or a line added first.
+QByteArray edited(const QByteArray& good, const QByteArray& key, const QByteArray& value)
+{
+    QList<QByteArray> lines = good.split('\n');
+    for (QByteArray& l : lines)
+        if (l.startsWith(QByteArray(key + '=')))
+            l = value.isNull() ? QByteArray() : key + '=' + value;
+    return lines.join('\n');
+}
+
+QByteArray withFirst(const QByteArray& good, const QByteArray& line)
+{
+    const qsizetype header = good.indexOf('\n') + 1;
+    return good.left(header) + line + '\n' + good.mid(header);
+}
+
+QByteArray withLast(const QByteArray& good, const QByteArray& line)
+{
+    return good + line + '\n';
+}
+
+} // namespace
+
+class TestDefinitionFaults : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_db = TestDatabase::create(QStringLiteral("definitions"));
+        QVERIFY(m_db);
+        m_db->executeFile(fixture::sourceDir() + QStringLiteral("/sampledb/schema.sql"));
+        QString rows;
+        for (int m = 1; m <= 12; ++m)
+            rows += QStringLiteral("insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '%1', 'T301', %2);\n")
+                        .arg(m, 2, 10, QLatin1Char('0'))
+                        .arg(amountOf(m), 0, 'f', 2);
+        m_db->execute(rows);
+    }
+
+    void cleanup() { fixture::setDefinitionsOverride(QString(), QString()); }
+
+    void badDefinitionsFile_data()
+    {
+        QTest::addColumn<QString>("which");  // "conn" or "drv"
+        QTest::addColumn<QString>("what");   // missing, folder, fifo, procmem, or a change of the good text
+        QTest::addColumn<QString>("message"); // exact, %1 the file as shown; "*text": contains text; "": it works
+        QTest::addColumn<bool>("readAgain");  // the file is read again by the next press of the same dialog
+
+        const QString notFound = QStringLiteral("Driver/Connection Registry File '%1' not found");
+        const QString unreadable = QStringLiteral("Driver/Connection Registry File '%1' cannot be read");
+        const QString tooLarge = QStringLiteral("Driver/Connection Registry File '%1' is too large");
+        const QString noDriverName = QStringLiteral("Missing DriverName property");
+        const QString noLibrary = QStringLiteral("DLL/Shared Library Name not Set");
+
+        // A file that could not be read leaves nothing loaded: the next press reads it again.
+        for (const char* which : {"conn", "drv"}) {
+            const QString w = QLatin1String(which);
+            QTest::addRow("%s missing", which) << w << "missing" << notFound << true;
+            QTest::addRow("%s is a folder", which) << w << "folder" << unreadable << true;
+            QTest::addRow("%s is a FIFO", which) << w << "fifo" << unreadable << true;
+            QTest::addRow("%s opens but cannot be read", which) << w << "procmem" << unreadable << true;
+            QTest::addRow("%s several MB", which) << w << "huge" << tooLarge << true;
+        }
+        // Connection lines are read once per dialog, even when they are of no use; the driver
+        // definitions are read at every connect.
+        QTest::newRow("conn empty") << "conn" << "empty" << noDriverName << false;
+        QTest::newRow("conn section with no lines") << "conn" << "no lines" << noDriverName << false;
+        QTest::newRow("conn binary garbage") << "conn" << "garbage" << noDriverName << false;
+        QTest::newRow("conn duplicate key, bad first") << "conn" << "duplicate bad first" << "*first-wins.fdb" << false;
+        QTest::newRow("conn duplicate key, good first") << "conn" << "duplicate good first" << "" << false;
+        QTest::newRow("conn 100 kB line") << "conn" << "long line" << "" << false;
+        QTest::newRow("conn 100 kB Database value") << "conn" << "long Database" << "*length exceeds predefined limit" << false;
+        QTest::newRow("conn BOM and CRLF") << "conn" << "bom crlf" << "" << false;
+        QTest::newRow("drv empty") << "drv" << "empty" << noLibrary << true;
+        QTest::newRow("drv section with no lines") << "drv" << "no lines" << noLibrary << true;
+        QTest::newRow("drv binary garbage") << "drv" << "garbage" << noLibrary << true;
+        QTest::newRow("drv duplicate key, bad first") << "drv" << "duplicate bad first" << "Unable to Load libfirst-wins.so.9" << true;
+        QTest::newRow("drv 100 kB line") << "drv" << "long line" << "" << true;
+        QTest::newRow("drv BOM and CRLF") << "drv" << "bom crlf" << "" << true;
+    }
+
+    void badDefinitionsFile()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, what);
+        QFETCH(QString, message);
+        QFETCH(bool, readAgain);
+        const QString dir = fixture::useDatabase(*m_db);
+        const bool conn = which == QLatin1String("conn");
+        const QString path = dir + (conn ? QStringLiteral("/dbxconnections.ini") : QStringLiteral("/dbxdrivers.ini"));
+        const QByteArray good = readAll(path);
+        QVERIFY(!good.isEmpty());
+        const QByteArray section = conn ? QByteArray("[Halvane]") : QByteArray("[Interbase]");
+
+        QVERIFY(QFile::remove(path));
+        if (what == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(path));
+        } else if (what == QLatin1String("fifo")) {
+#if defined(Q_OS_UNIX)
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#else
+            QSKIP("no FIFOs here");
+#endif
+        } else if (what == QLatin1String("procmem")) {
+            QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+        } else if (what != QLatin1String("missing")) {
+            QByteArray bad;
+            bool made = true;
+            if (what == QLatin1String("huge"))
+                bad = good + ';' + QByteArray(5 * 1024 * 1024, 'x') + '\n';
+            else if (what == QLatin1String("empty"))
+                bad = QByteArray("");
+            else if (what == QLatin1String("no lines"))
+                bad = section + "\n\n[Other]\n" + good.mid(good.indexOf('\n') + 1);
+            else if (what == QLatin1String("garbage"))
+                bad = garbage(64 * 1024);
+            else if (what == QLatin1String("duplicate bad first"))
+                bad = conn ? withFirst(good, "Database=/nonexistent/first-wins.fdb")
+                           : withFirst(good, "VendorLib=libfirst-wins.so.9");
+            else if (what == QLatin1String("duplicate good first"))
+                bad = withLast(good, "Database=/nonexistent/second-loses.fdb");
+            else if (what == QLatin1String("long line"))
+                bad = withFirst(good, "Comment=" + QByteArray(100 * 1024, 'c'));
+            else if (what == QLatin1String("long Database"))
+                bad = edited(good, "Database", "/nonexistent/" + QByteArray(100 * 1024, 'd') + ".fdb");
+            else if (what == QLatin1String("bom crlf"))
+                bad = "\xEF\xBB\xBF" + QByteArray(good).replace("\n", "\r\n");
+            else
+                made = false;
+            QVERIFY2(made, qPrintable(what));
+            QVERIFY(writeAll(path, bad));
+        }
+
+        const auto expectedMessage = [&] {
+            return message.contains(QLatin1String("%1")) ? message.arg(QDir::toNativeSeparators(path)) : message;
+        };
+        const auto saysIt = [&](const QString& shown) {
+            return message.startsWith(QLatin1Char('*')) ? shown.contains(message.mid(1)) : shown == expectedMessage();
+        };
+
+        harness::ErrorBoxes errors;
+        {
+            harness::Form form;
+            press(form.get());
+            QVERIFY(form->isVisible());
+            QCOMPARE(QApplication::overrideCursor(), nullptr);
+            if (message.isEmpty()) {
+                QCOMPARE(errors.messages(), QStringList());
+                QCOMPARE(harness::gridAmounts(form.get()), rightFigures());
+                return;
+            }
+            QCOMPARE(errors.messages().size(), 1);
+            QVERIFY2(saysIt(errors.messages()[0]), qPrintable(errors.messages()[0].left(300)));
+            QCOMPARE(form->Series1->count(), 0);
+            QCOMPARE(harness::gridAmounts(form.get()), zeroFigures());
+
+            QVERIFY(putRight(path, good));
+            errors.clear();
+            press(form.get());
+            if (readAgain) {
+                QCOMPARE(errors.messages(), QStringList());
+                QCOMPARE(harness::gridAmounts(form.get()), rightFigures());
+                return;
+            }
+            // The lines this dialog read stay its lines: the same error again, nothing else.
+            QCOMPARE(errors.messages().size(), 1);
+            QVERIFY2(saysIt(errors.messages()[0]), qPrintable(errors.messages()[0].left(300)));
+            QCOMPARE(harness::gridAmounts(form.get()), zeroFigures());
+        }
+        errors.clear();
+        harness::Form again;
+        press(again.get());
+        QCOMPARE(errors.messages(), QStringList());
+        QCOMPARE(harness::gridAmounts(again.get()), rightFigures());
+    }
+};
+
+FIXTURE_TEST_MAIN(TestDefinitionFaults)
+#include "tst_definitionfaults.moc"

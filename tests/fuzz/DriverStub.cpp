@@ -1,0 +1,40 @@
+#include "tests/fuzz/DriverStub.h"
+
+#include "toolkit/app/Error.h"
+#include "toolkit/data/DriverLoader.h"
+
+#include <QStringList>
+
+namespace fuzz {
+
+DriverRequest& driverRequest()
+{
+    static DriverRequest request;
+    return request;
+}
+
+QString driverStubMessage()
+{
+    return QStringLiteral("fuzz: the driver would be loaded here");
+}
+
+} // namespace fuzz
+
+namespace toolkit {
+
+QSqlDriver* createDriver(const QString& libraryName, const QString& getDriverFunc, const QString& vendorLib)
+{
+    fuzz::DriverRequest& r = fuzz::driverRequest();
+    r.made = true;
+    r.libraryName = libraryName;
+    r.getDriverFunc = getDriverFunc;
+    r.vendorLib = vendorLib;
+    throw Error(fuzz::driverStubMessage());
+}
+
+QStringList driverSearchPath(const QString& libraryName)
+{
+    return QStringList{libraryName};
+}
+
+} // namespace toolkit
