@@ -122,6 +122,8 @@ TFrmgetdata::TFrmgetdata()
     ui->ComboBox1->installEventFilter(this);
     ui->Edit1->installEventFilter(this);
     ui->DBGrid1->installEventFilter(this);
+    // The search text, with the wildcards around it, must fit the longest text the server compares.
+    ui->Edit1->setMaxLength(int(MaxPattern) - 2);
 
     FormCreate();
 }

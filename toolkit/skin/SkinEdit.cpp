@@ -1,5 +1,7 @@
 #include "toolkit/skin/SkinEdit.h"
 
+#include <QInputMethodEvent>
+
 #include "toolkit/skin/SkinPaint.h"
 
 #include <QPainter>
@@ -18,6 +20,38 @@ SkinEdit::SkinEdit(QWidget* parent, const QString& kind)
     setFrame(false);
     setAttribute(Qt::WA_Hover);
     SkinEdit::skinChanged();
+    // The length limit counts UTF-16 units and may cut a character beyond the BMP in half: the
+    // stray half goes, so the box never holds text that is not text.
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+        QString whole;
+        bool stray = false;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                whole += c;
+                whole += text.at(++i);
+            } else if (c.isSurrogate()) {
+                stray = true;
+            } else {
+                whole += c;
+            }
+        }
+        if (stray) {
+            const int cursor = cursorPosition();
+            setText(whole);
+            setCursorPosition(qMin(cursor, int(whole.size())));
+        }
+    });
+}
+
+void SkinEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    // QLineEdit lets an input method write into a read-only box.
+    if (isReadOnly()) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::inputMethodEvent(event);
 }
 
 SkinEdit::~SkinEdit() = default;
