@@ -236,8 +236,8 @@ void TFormVantrel::FormCreate()
     }
     zebdbgrid1->column(0)->setTitle(QStringLiteral("月"));
     zebdbgrid1->column(1)->setTitle(QStringLiteral("收支金額"));
-    zebdbgrid1->setColumnWidth(0, 34);
-    zebdbgrid1->setColumnWidth(1, 118);
+    zebdbgrid1->column(0)->setWidth(34);
+    zebdbgrid1->column(1)->setWidth(118);
 }
 
 void TFormVantrel::bsSkinButton1Click()

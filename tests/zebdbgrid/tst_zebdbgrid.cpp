@@ -71,6 +71,9 @@ struct Shown {
         formSettings(*grid, zebra);
         grid->column(0)->setTitle(QStringLiteral("月"));
         grid->column(1)->setTitle(QStringLiteral("收支金額"));
+        // The month grid's widths, wide enough to sample a cell's background clear of its text.
+        grid->column(0)->setWidth(34);
+        grid->column(1)->setWidth(118);
         grid->resize(size);
         grid->show();
     }

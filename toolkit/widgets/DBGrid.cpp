@@ -213,7 +213,7 @@ void DBGrid::columnChanged(GridColumn* column, bool widthChanged)
 int DBGrid::defaultColumnWidth(const GridColumn* column) const
 {
     const Field* f = column->field();
-    const QString title = f ? f->displayName() : column->fieldName();
+    const QString title = column->title();
     const QFontMetrics fm(column->font());
     const QFontMetrics tfm(m_titleFont);
     const int lines = (m_options & ColLines) ? 1 : 0;

@@ -30,7 +30,8 @@ QString GridColumn::title() const
 void GridColumn::setTitle(const QString& title)
 {
     m_title = title;
-    m_grid->columnChanged(this, false);
+    // A column sized by default is sized for its title too.
+    m_grid->columnChanged(this, !m_width);
 }
 
 void GridColumn::setTitleAlignment(Qt::Alignment alignment)
