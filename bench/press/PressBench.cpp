@@ -122,7 +122,7 @@ QByteArray positionalMonthSql()
 }
 
 // The same with the markers compared as they are (they take the columns' types): what the casts to
-// varchar(8191) cost.
+// varchar cost.
 QByteArray bareMonthSql()
 {
     return QByteArrayLiteral("select sum(R_AMOUNT) from ACC_MAST where YY = ? and MM = ? and ACC_NO = ? group by MM");
@@ -605,7 +605,7 @@ void report(const std::vector<Case>& cases)
         "qt loop / OO loop: the same statement text through a plain QSqlQuery / the client library's OO API;\n"
         "press-data: the press beyond its statements, measured with the same statements through the same data layer;\n"
         "qt+record: the qt loop also reading QSqlQuery::record() after each execution, as the data layer does;\n"
-        "OO, bare: the OO loop with the markers compared as they are (\"YY = ?\") instead of cast to varchar(8191);\n"
+        "OO, bare: the OO loop with the markers compared as they are (\"YY = ?\") instead of cast to varchar;\n"
         "prepares: statements prepared per press; paints/press: grid and chart paint events in one press;\n"
         "last column: the driver class the press ran on.\n");
     std::printf("targets (index): press/qt <= 1.10; grid and chart < 5 ms beyond the statements (ui, press-data)\n");
