@@ -28,7 +28,7 @@ trap cleanup EXIT
 # A private X server on a free display number.
 for n in $(shuf -i 200-899 -n 40); do
   [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   xvfb=$!
   export DISPLAY=":$n"
   for _ in $(seq 1 50); do

@@ -26,12 +26,13 @@ e2e_init() {
   trap 'exit 130' INT TERM HUP
 }
 
-# A private X server on a free display number.
+# A private X server on a free display number. -noreset: the host's dialog is often its only
+# client, and an X server that resets when that client goes refuses the next call's connection.
 e2e_start_x() {
   local n
   for n in $(shuf -i 200-899 -n 40); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$OUT/xvfb.log" 2>&1 &
+    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -noreset >"$OUT/xvfb.log" 2>&1 &
     XVFB_PID=$!
     export DISPLAY=":$n"
     for _ in $(seq 1 50); do
