@@ -162,5 +162,9 @@ echo "soak (plain host): $CALLS calls; VmRSS $rss0 kB at call $WARMUP, $rss1 kB 
 echo "soak (plain host): open files $files0 at call $WARMUP, $files1 at call $CALLS, of which Qt's pooled threads" \
   "hold $pool0 and $pool1; attachments 1 while open, 0 before each tenth call"
 [ $((files1 - pool1)) -eq $((files0 - pool0)) ] || fail "open files went from $files0 to $files1"
-[ "$growth" -le $((MAX_GROWTH_PER_CALL_KB * (CALLS - WARMUP))) ] || fail "VmRSS grew by $growth kB"
+# A sanitizer build keeps freed memory in quarantine, so its RSS says nothing of leaks; its leak
+# checker does instead.
+if [ -z "${ASAN_OPTIONS:-}" ]; then
+  [ "$growth" -le $((MAX_GROWTH_PER_CALL_KB * (CALLS - WARMUP))) ] || fail "VmRSS grew by $growth kB"
+fi
 echo "soak (plain host): passed"

@@ -266,8 +266,11 @@ private Q_SLOTS:
         QCOMPARE(openStart, 1);
         QCOMPARE(openEnd, 1);
         QCOMPARE(filesEnd - poolEnd, filesStart - poolStart);
+#if !defined(__SANITIZE_ADDRESS__)
+        // (A sanitizer build keeps freed memory in quarantine: its leak checker speaks for it.)
         QVERIFY2(growth <= MaxGrowthPerCallKb * (Calls - WarmUp),
                  qPrintable(QStringLiteral("VmRSS grew by %1 kB over %2 calls").arg(growth).arg(Calls - WarmUp)));
+#endif
     }
 };
 
