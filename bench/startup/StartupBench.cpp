@@ -226,7 +226,7 @@ struct Settings {
 void writeOverride(const QString& configDir, const QString& connections, const QString& drivers)
 {
     QDir().mkpath(configDir + QStringLiteral("/Vantrel"));
-    QFile f(configDir + QStringLiteral("/Vantrel/DBExpress.conf"));
+    QFile f(configDir + QStringLiteral("/Vantrel/Connections.conf"));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         die(QStringLiteral("cannot write ") + f.fileName());
     f.write("[General]\nConnection Registry File=" + connections.toUtf8() + "\nDriver Registry File=" + drivers.toUtf8()

@@ -47,7 +47,7 @@ export FIREBIRD_LOCK=$work/lock XDG_CONFIG_HOME=$work/config
 "$src/sampledb/make-sample.sh" "$work/sample.fdb" >/dev/null
 "$src/sampledb/write-definitions.sh" "$work" "$work/sample.fdb" "$build/sqldrivers" >/dev/null
 printf '[General]\nConnection Registry File=%s\nDriver Registry File=%s\n' \
-  "$work/dbxconnections.ini" "$work/dbxdrivers.ini" >"$work/config/Vantrel/DBExpress.conf"
+  "$work/dbxconnections.ini" "$work/dbxdrivers.ini" >"$work/config/Vantrel/Connections.conf"
 
 kb() { sed -n "s/^$1:[[:space:]]*\([0-9]*\) kB/\1/p" "/proc/$2/status"; }
 

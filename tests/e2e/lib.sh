@@ -55,7 +55,7 @@ e2e_definitions() {
 e2e_settings() {
   mkdir -p "$WORK/config/Vantrel"
   printf '[General]\nConnection Registry File=%s\nDriver Registry File=%s\n' "$1" "$2" \
-    >"$WORK/config/Vantrel/DBExpress.conf"
+    >"$WORK/config/Vantrel/Connections.conf"
 }
 
 # A sample database (embedded file) and definitions files that the user settings point at.

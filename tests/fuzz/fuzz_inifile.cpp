@@ -200,7 +200,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     QDir().mkpath(root + QStringLiteral("/config"));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
     g_file = root + QStringLiteral("/definitions.ini");
-    QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vantrel"), QStringLiteral("DBExpress"));
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vantrel"), QStringLiteral("Connections"));
     s.setValue(QStringLiteral("Connection Registry File"), g_file);
     s.setValue(QStringLiteral("Driver Registry File"), g_file);
     s.sync();

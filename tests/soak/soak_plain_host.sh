@@ -115,7 +115,7 @@ VANTREL_DRIVER=${VANTREL_DRIVER:-VANTRELFB} "$SRC/sampledb/write-definitions.sh"
 chmod 600 "$WORK/dbxconnections.ini"
 sed -i "s|^User_Name=.*|User_Name=$ISC_USER|; s|^Password=.*|Password=$ISC_PASSWORD|" "$WORK/dbxconnections.ini"
 printf '[General]\nConnection Registry File=%s\nDriver Registry File=%s\n' \
-  "$WORK/dbxconnections.ini" "$WORK/dbxdrivers.ini" >"$WORK/config/Vantrel/DBExpress.conf"
+  "$WORK/dbxconnections.ini" "$WORK/dbxdrivers.ini" >"$WORK/config/Vantrel/Connections.conf"
 
 QT_QPA_PLATFORM=xcb "$HOST" --times "$CALLS" >"$OUT/host.log" 2>"$OUT/host.err" &
 HOST_PID=$!

@@ -58,7 +58,7 @@ SqlConnection::~SqlConnection()
 void SqlConnection::locateDefinitions()
 {
     const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
-                             QStringLiteral("DBExpress"));
+                             QStringLiteral("Connections"));
     const QString exeDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
     m_connectionsFile = settings.value(QStringLiteral("Connection Registry File")).toString();
     if (m_connectionsFile.isEmpty())

@@ -14,7 +14,7 @@ namespace toolkit {
 // by connectionName, and the driver comes from the driver-definitions file's section named by
 // DriverName. The files are found when the component is created: the per-user settings values
 // "Connection Registry File" and "Driver Registry File" (organisation "Vantrel", application
-// "DBExpress"), else dbxconnections.ini and dbxdrivers.ini beside the host's executable.
+// "Connections"), else dbxconnections.ini and dbxdrivers.ini beside the host's executable.
 // The password is handed to the driver at attach and never leaves this object otherwise.
 class SqlConnection : public QObject {
     Q_OBJECT
