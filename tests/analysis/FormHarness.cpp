@@ -4,9 +4,13 @@
 #include "toolkit/app/Color.h"
 #include "toolkit/app/ErrorBox.h"
 #include "toolkit/chart/BarSeries.h"
+#include "toolkit/skin/SkinButton.h"
+#include "toolkit/skin/SkinButtonEdit.h"
+#include "toolkit/skin/SkinEdit.h"
 
 #include "controls/zebdbgrid.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
 
@@ -87,6 +91,27 @@ QString focusName()
 {
     QWidget* w = QApplication::focusWidget();
     return w ? w->objectName() : QString();
+}
+
+void press(TFormVantrel* form, const QString& year, const QString& code)
+{
+    form->bsSkinEdit1->setText(year);
+    form->Ed_AccNo->setText(code);
+    QTest::mouseClick(form->bsSkinButton1, Qt::LeftButton);
+    QCoreApplication::processEvents(); // the action ends
+}
+
+QStringList zeroMonths()
+{
+    QStringList out;
+    for (int m = 1; m <= 12; ++m)
+        out << QStringLiteral("%1=0").arg(m, 2, 10, QLatin1Char('0'));
+    return out;
+}
+
+QAbstractButton* lookupButton(TFormVantrel* form)
+{
+    return form->Ed_AccNo->findChild<QAbstractButton*>();
 }
 
 } // namespace harness

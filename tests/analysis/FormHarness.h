@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QAbstractButton;
 class TDataModPub;
 
 namespace harness {
@@ -44,5 +45,12 @@ QStringList bars(const TFormVantrel* form);
 
 // What the focused widget is called.
 QString focusName();
+
+// Types the year and the code, presses the query button and lets the action end.
+void press(TFormVantrel* form, const QString& year, const QString& code);
+// The month grid as gridAmounts reads it when every total is 0.
+QStringList zeroMonths();
+// The button inside the account box that opens the lookup.
+QAbstractButton* lookupButton(TFormVantrel* form);
 
 } // namespace harness

@@ -46,10 +46,6 @@ void pickInLookup(const QString& code, std::function<void()> before = {})
     });
 }
 
-QAbstractButton* innerButton(TFormVantrel* form)
-{
-    return form->Ed_AccNo->findChild<QAbstractButton*>();
-}
 
 } // namespace
 
@@ -184,7 +180,7 @@ private Q_SLOTS:
         harness::Form form;
         fixture::ModalAnswerer warnings(Warning, QStringLiteral("message"), QStringLiteral("buttonOK"));
         pickInLookup(code);
-        QTest::mouseClick(innerButton(form.get()), Qt::LeftButton);
+        QTest::mouseClick(harness::lookupButton(form.get()), Qt::LeftButton);
         QTRY_COMPARE(form->bsSkinEdit2->text(), name);
         QCOMPARE(form->Ed_AccNo->text(), code);
         QCOMPARE(warnings.texts(), QStringList());
@@ -206,7 +202,7 @@ private Q_SLOTS:
         harness::Form form;
         form->Ed_AccNo->setText(QStringLiteral("4101"));
         pickInLookup(QString());
-        QTest::mouseClick(innerButton(form.get()), Qt::LeftButton);
+        QTest::mouseClick(harness::lookupButton(form.get()), Qt::LeftButton);
         QTest::qWait(100);
         QCOMPARE(form->Ed_AccNo->text(), QStringLiteral("4101"));
         QCOMPARE(form->bsSkinEdit2->text(), QString());
@@ -222,7 +218,7 @@ private Q_SLOTS:
         // The list is read; then another desk deletes the account before it is confirmed.
         pickInLookup(QStringLiteral("4102"), [&] { db->execute(QStringLiteral("delete from ACC_KIND where ACC_NO = '4102'")); });
         form->bsSkinEdit2->setText(QStringLiteral("old"));
-        QTest::mouseClick(innerButton(form.get()), Qt::LeftButton);
+        QTest::mouseClick(harness::lookupButton(form.get()), Qt::LeftButton);
         QTRY_COMPARE(warnings.texts(), QStringList{QStringLiteral("科目代號輸入錯誤..!")});
         QCOMPARE(form->bsSkinEdit2->text(), QString());
         QCOMPARE(form->Ed_AccNo->text(), QStringLiteral("4102"));
@@ -241,7 +237,7 @@ private Q_SLOTS:
             first = dlg->findChild<QAbstractItemView*>(QStringLiteral("DBGrid1"))->model()->rowCount();
             dlg->findChild<QAbstractButton*>(QStringLiteral("BDCMDNOT"))->click();
         });
-        QTest::mouseClick(innerButton(form.get()), Qt::LeftButton);
+        QTest::mouseClick(harness::lookupButton(form.get()), Qt::LeftButton);
         db->execute(QStringLiteral("insert into ACC_KIND values ('4998', '新增科目', '4', '營業收入')"));
         fixture::whenModal(QStringLiteral("資料查詢擷取"), [&](QWidget* dlg) {
             auto* grid = dlg->findChild<QAbstractItemView*>(QStringLiteral("DBGrid1"));
@@ -251,7 +247,7 @@ private Q_SLOTS:
                 sawNew = sawNew || grid->model()->index(r, 0).data().toString() == QLatin1String("4998");
             dlg->findChild<QAbstractButton*>(QStringLiteral("BDCMDNOT"))->click();
         });
-        QTest::mouseClick(innerButton(form.get()), Qt::LeftButton);
+        QTest::mouseClick(harness::lookupButton(form.get()), Qt::LeftButton);
         QCOMPARE(first, 48);
         QCOMPARE(second, first);
         QVERIFY(!sawNew);

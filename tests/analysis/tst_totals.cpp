@@ -53,13 +53,7 @@ QStringList zeroMonthsBut(const QMap<QString, QString>& months)
     return out;
 }
 
-void press(TFormVantrel* form, const QString& year, const QString& code)
-{
-    form->bsSkinEdit1->setText(year);
-    form->Ed_AccNo->setText(code);
-    QTest::mouseClick(form->bsSkinButton1, Qt::LeftButton);
-    QCoreApplication::processEvents(); // the action ends
-}
+using harness::press;
 
 int rowCount(const QString& table)
 {

@@ -177,18 +177,8 @@ bool fitsLiteral(const QString& s)
     return s.toUtf8().size() <= 4000;
 }
 
-QStringList zeroMonths()
-{
-    QStringList out;
-    for (int m = 1; m <= 12; ++m)
-        out << QStringLiteral("%1=0").arg(m, 2, 10, QLatin1Char('0'));
-    return out;
-}
+using harness::zeroMonths;
 
-QAbstractButton* innerButton(TFormVantrel* form)
-{
-    return form->Ed_AccNo->findChild<QAbstractButton*>();
-}
 
 template <typename T>
 T* part(QWidget* dialog, const char* name)
@@ -323,7 +313,7 @@ class TestBadInput : public QObject {
             }
             part<QAbstractButton>(dlg, "BDCMDNOT")->click();
         });
-        QTest::mouseClick(innerButton(form), Qt::LeftButton);
+        QTest::mouseClick(harness::lookupButton(form), Qt::LeftButton);
         QVERIFY(ran);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -54,21 +54,8 @@ QStringList rightFigures(const QString& code)
     return out;
 }
 
-QStringList zeroFigures()
-{
-    QStringList out;
-    for (int m = 1; m <= 12; ++m)
-        out << monthText(m) + QStringLiteral("=0");
-    return out;
-}
 
-void press(TFormVantrel* form, const QString& year, const QString& code)
-{
-    form->bsSkinEdit1->setText(year);
-    form->Ed_AccNo->setText(code);
-    QTest::mouseClick(form->bsSkinButton1, Qt::LeftButton);
-    QCoreApplication::processEvents(); // the action ends
-}
+using harness::press;
 
 // After a press that failed part-way: the months before the failure hold the new figures, the
 // rest what they held before, and there is one bar per month done. Anything else is a wrong figure.
@@ -234,7 +221,7 @@ private Q_SLOTS:
                 QCOMPARE(errors.messages(), QStringList());
             }
             const QStringList before = harness::gridAmounts(form.get());
-            QCOMPARE(before, connected ? rightFigures(QStringLiteral("T302")) : zeroFigures());
+            QCOMPARE(before, connected ? rightFigures(QStringLiteral("T302")) : harness::zeroMonths());
 
             QVERIFY(fault == QLatin1String("moved") ? QFile::rename(path, kept) : QFile::remove(path));
             if (fault == QLatin1String("folder"))

@@ -39,20 +39,9 @@ QStringList rightFigures()
     return out;
 }
 
-QStringList zeroFigures()
-{
-    QStringList out;
-    for (int m = 1; m <= 12; ++m)
-        out << QStringLiteral("%1=0").arg(m, 2, 10, QLatin1Char('0'));
-    return out;
-}
-
 void press(TFormVantrel* form)
 {
-    form->bsSkinEdit1->setText(QStringLiteral("2030"));
-    form->Ed_AccNo->setText(QStringLiteral("T301"));
-    QTest::mouseClick(form->bsSkinButton1, Qt::LeftButton);
-    QCoreApplication::processEvents(); // the action ends
+    harness::press(form, QStringLiteral("2030"), QStringLiteral("T301"));
 }
 
 QByteArray readAll(const QString& path)
@@ -244,7 +233,7 @@ private Q_SLOTS:
             QCOMPARE(errors.messages().size(), 1);
             QVERIFY2(saysIt(errors.messages()[0]), qPrintable(errors.messages()[0].left(300)));
             QCOMPARE(form->Series1->count(), 0);
-            QCOMPARE(harness::gridAmounts(form.get()), zeroFigures());
+            QCOMPARE(harness::gridAmounts(form.get()), harness::zeroMonths());
 
             QVERIFY(putRight(path, good));
             errors.clear();
@@ -257,7 +246,7 @@ private Q_SLOTS:
             // The lines this dialog read stay its lines: the same error again, nothing else.
             QCOMPARE(errors.messages().size(), 1);
             QVERIFY2(saysIt(errors.messages()[0]), qPrintable(errors.messages()[0].left(300)));
-            QCOMPARE(harness::gridAmounts(form.get()), zeroFigures());
+            QCOMPARE(harness::gridAmounts(form.get()), harness::zeroMonths());
         }
         errors.clear();
         harness::Form again;
