@@ -134,8 +134,15 @@ for call in $(seq 1 "$CALLS"); do
   if [ $((call % 5)) -eq 0 ]; then
     xdotool key F4
     lookup=$(window '資料查詢擷取') || fail "call $call: no lookup"
-    xdotool key alt+c
-    wait_until 10 lookup_gone || fail "call $call: the lookup ($lookup) stayed open"
+    # A key sent before the new window has the keyboard is lost (a slow machine, a sanitizer
+    # build): give it the focus first, and once more if it is still open.
+    for attempt in 1 2; do
+      timeout 10 xdotool windowfocus --sync "$lookup" 2>/dev/null || true
+      xdotool key alt+c
+      wait_until 10 lookup_gone && break
+      [ "$attempt" -eq 2 ] && fail "call $call: the lookup ($lookup) stayed open"
+    done
+    timeout 10 xdotool windowfocus --sync "$win" || fail "call $call: the dialog took no focus back"
   fi
   xdotool key Return Return space
   if [ "$call" -eq "$WARMUP" ] || [ "$call" -eq "$CALLS" ]; then
