@@ -17,11 +17,16 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 if [ -n "$win" ]; then
-  sleep 1
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  # As a user would: the year, Enter, an account, Enter (its name shows), Enter, Space (the query).
+  xdotool type --delay 40 2026
+  xdotool key Return
+  xdotool type --delay 40 4101
+  xdotool key Return Return space
+  sleep 1.5
   import -window root "$build/demo/dialog.png"
   echo "no display here: the dialog ran on a virtual screen; its picture is $build/demo/dialog.png"
-  xdotool windowactivate --sync "$win" 2>/dev/null || true
-  # year box, back round to the grid, back to the exit button, press it
-  xdotool key --window "$win" shift+Tab shift+Tab space
+  # From the query button on to the exit button, and press it.
+  xdotool key Tab space
 fi
 wait $host
