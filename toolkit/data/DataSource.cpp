@@ -20,4 +20,30 @@ void DataSource::setDataSet(DataSet* dataSet)
     Q_EMIT dataSetChanged(dataSet);
 }
 
+void DataSourceLink::link(DataSource* source, QObject* context, const std::function<void(DataSet*)>& bind)
+{
+    if (source == m_source)
+        return;
+    unlink();
+    m_source = source;
+    if (source) {
+        m_changed = QObject::connect(source, &DataSource::dataSetChanged, context, bind);
+        m_destroyed = QObject::connect(source, &QObject::destroyed, context, [bind] { bind(nullptr); });
+    }
+    bind(source ? source->dataSet() : nullptr);
+}
+
+void DataSourceLink::unlink()
+{
+    QObject::disconnect(m_changed);
+    QObject::disconnect(m_destroyed);
+}
+
+void ConnectionList::clear()
+{
+    for (const auto& c : m_connections)
+        QObject::disconnect(c);
+    m_connections.clear();
+}
+
 } // namespace toolkit

@@ -96,29 +96,14 @@ DBGrid::DBGrid(QWidget* parent)
     setOptions(m_options);
 }
 
-DBGrid::~DBGrid()
-{
-    for (const auto& c : m_dataSetConnections)
-        disconnect(c);
-}
-
 void DBGrid::setDataSource(DataSource* source)
 {
-    if (source == m_dataSource)
-        return;
-    disconnect(m_sourceChanged);
-    disconnect(m_sourceDestroyed);
-    m_dataSource = source;
-    if (source) {
-        m_sourceChanged = connect(source, &DataSource::dataSetChanged, this, &DBGrid::bindDataSet);
-        m_sourceDestroyed = connect(source, &QObject::destroyed, this, [this] { bindDataSet(nullptr); });
-    }
-    bindDataSet(source ? source->dataSet() : nullptr);
+    m_source.link(source, this, [this](DataSet* dataSet) { bindDataSet(dataSet); });
 }
 
 DataSource* DBGrid::dataSource() const
 {
-    return m_dataSource;
+    return m_source.source();
 }
 
 DataSet* DBGrid::dataSet() const
@@ -133,8 +118,6 @@ void DBGrid::bindDataSet(DataSet* dataSet)
     const bool dying = !m_dataSet && model() != nullptr;
     if (!dying && dataSet == m_dataSet && model() == dataSet)
         return;
-    for (const auto& c : m_dataSetConnections)
-        disconnect(c);
     m_dataSetConnections.clear();
     m_dataSet = dataSet;
     if (!dying || dataSet) {
@@ -145,12 +128,12 @@ void DBGrid::bindDataSet(DataSet* dataSet)
             oldSelection->deleteLater();
     }
     if (dataSet) {
-        m_dataSetConnections.push_back(connect(dataSet, &DataSet::currentChanged, this, &DBGrid::followCursor));
-        m_dataSetConnections.push_back(connect(dataSet, &DataSet::stateChanged, this, [this] {
+        m_dataSetConnections.add(connect(dataSet, &DataSet::currentChanged, this, &DBGrid::followCursor));
+        m_dataSetConnections.add(connect(dataSet, &DataSet::stateChanged, this, [this] {
             m_indicatorHeader->viewport()->update();
         }));
-        m_dataSetConnections.push_back(connect(dataSet, &QAbstractItemModel::modelReset, this, &DBGrid::dataSetReset));
-        m_dataSetConnections.push_back(connect(dataSet, &QAbstractItemModel::headerDataChanged, this, [this] {
+        m_dataSetConnections.add(connect(dataSet, &QAbstractItemModel::modelReset, this, &DBGrid::dataSetReset));
+        m_dataSetConnections.add(connect(dataSet, &QAbstractItemModel::headerDataChanged, this, [this] {
             m_titleHeader->viewport()->update();
         }));
     }

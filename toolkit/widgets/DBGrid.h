@@ -55,7 +55,6 @@ public:
     Q_FLAG(DrawState)
 
     explicit DBGrid(QWidget* parent = nullptr);
-    ~DBGrid() override;
 
     void setDataSource(DataSource* source);
     DataSource* dataSource() const;
@@ -179,11 +178,9 @@ private:
     void paintCell(QPainter& painter, const QRect& cell, int gridCol, int gridRow, DrawState state,
                    QWidget* device);
 
-    QPointer<DataSource> m_dataSource;
+    DataSourceLink m_source;
     QPointer<DataSet> m_dataSet;
-    QMetaObject::Connection m_sourceChanged;
-    QMetaObject::Connection m_sourceDestroyed;
-    std::vector<QMetaObject::Connection> m_dataSetConnections;
+    ConnectionList m_dataSetConnections;
     std::vector<std::unique_ptr<GridColumn>> m_columns;
     QStringList m_columnFields; // the field names the columns were made for
     DBGridHeader* m_titleHeader;

@@ -72,12 +72,6 @@ DBNavButton::DBNavButton(QWidget* parent) : QToolButton(parent)
     updateEnabled();
 }
 
-DBNavButton::~DBNavButton()
-{
-    for (const auto& c : m_dataSetConnections)
-        disconnect(c);
-}
-
 void DBNavButton::setNavAction(NavAction action)
 {
     m_action = action;
@@ -87,36 +81,25 @@ void DBNavButton::setNavAction(NavAction action)
 
 void DBNavButton::setDataSource(DataSource* source)
 {
-    if (source == m_dataSource)
-        return;
-    disconnect(m_sourceChanged);
-    disconnect(m_sourceDestroyed);
-    m_dataSource = source;
-    if (source) {
-        m_sourceChanged = connect(source, &DataSource::dataSetChanged, this, &DBNavButton::bindDataSet);
-        m_sourceDestroyed = connect(source, &QObject::destroyed, this, [this] { bindDataSet(nullptr); });
-    }
-    bindDataSet(source ? source->dataSet() : nullptr);
+    m_source.link(source, this, [this](DataSet* dataSet) { bindDataSet(dataSet); });
 }
 
 DataSource* DBNavButton::dataSource() const
 {
-    return m_dataSource;
+    return m_source.source();
 }
 
 void DBNavButton::bindDataSet(DataSet* dataSet)
 {
-    for (const auto& c : m_dataSetConnections)
-        disconnect(c);
     m_dataSetConnections.clear();
     m_dataSet = dataSet;
     if (dataSet) {
-        m_dataSetConnections.push_back(connect(dataSet, &DataSet::currentChanged, this, &DBNavButton::updateEnabled));
-        m_dataSetConnections.push_back(connect(dataSet, &DataSet::stateChanged, this, &DBNavButton::updateEnabled));
-        m_dataSetConnections.push_back(connect(dataSet, &DataSet::activeChanged, this, &DBNavButton::updateEnabled));
-        m_dataSetConnections.push_back(connect(dataSet, &QAbstractItemModel::modelReset, this, &DBNavButton::updateEnabled));
-        m_dataSetConnections.push_back(connect(dataSet, &QAbstractItemModel::rowsInserted, this, &DBNavButton::updateEnabled));
-        m_dataSetConnections.push_back(connect(dataSet, &QAbstractItemModel::rowsRemoved, this, &DBNavButton::updateEnabled));
+        m_dataSetConnections.add(connect(dataSet, &DataSet::currentChanged, this, &DBNavButton::updateEnabled));
+        m_dataSetConnections.add(connect(dataSet, &DataSet::stateChanged, this, &DBNavButton::updateEnabled));
+        m_dataSetConnections.add(connect(dataSet, &DataSet::activeChanged, this, &DBNavButton::updateEnabled));
+        m_dataSetConnections.add(connect(dataSet, &QAbstractItemModel::modelReset, this, &DBNavButton::updateEnabled));
+        m_dataSetConnections.add(connect(dataSet, &QAbstractItemModel::rowsInserted, this, &DBNavButton::updateEnabled));
+        m_dataSetConnections.add(connect(dataSet, &QAbstractItemModel::rowsRemoved, this, &DBNavButton::updateEnabled));
     }
     updateEnabled();
 }

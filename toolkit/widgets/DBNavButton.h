@@ -23,7 +23,6 @@ public:
     Q_ENUM(NavAction)
 
     explicit DBNavButton(QWidget* parent = nullptr);
-    ~DBNavButton() override;
 
     NavAction navAction() const { return m_action; }
     // Also gives the button the action's glyph.
@@ -42,11 +41,9 @@ private:
     void perform();
 
     NavAction m_action = First;
-    QPointer<DataSource> m_dataSource;
+    DataSourceLink m_source;
     QPointer<DataSet> m_dataSet;
-    QMetaObject::Connection m_sourceChanged;
-    QMetaObject::Connection m_sourceDestroyed;
-    std::vector<QMetaObject::Connection> m_dataSetConnections;
+    ConnectionList m_dataSetConnections;
 };
 
 } // namespace toolkit
