@@ -3,12 +3,10 @@
 # picture of the dialog in BUILD/demo/dialog.png and closes it from the keyboard.
 set -euo pipefail
 build=${1:?build folder}
-display=:$(( (RANDOM % 400) + 100 ))
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-export DISPLAY=$display
-for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+. "$(dirname "$0")/../tests/server/xvfb.sh"
+XVFB_PID=
+trap '[ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true' EXIT
+xvfb_start || { echo "demo: no virtual screen could be started (Xvfb)" >&2; exit 1; }
 "$build/vantrel-host" &
 host=$!
 win=

@@ -25,20 +25,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A private X server on a free display number.
-for n in $(shuf -i 200-899 -n 40); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-  xvfb=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 1 50); do
-    xdpyinfo >/dev/null 2>&1 && break 2
-    kill -0 "$xvfb" 2>/dev/null || break
-    sleep 0.1
-  done
-  xvfb=
-done
-[ -n "$xvfb" ] || { echo "memory.sh: no X server" >&2; exit 1; }
+. "$src/tests/server/xvfb.sh"
+xvfb_start "$work/xvfb.log" || { echo "memory.sh: no X server" >&2; exit 1; }
+xvfb=$XVFB_PID
 export QT_QPA_PLATFORM=xcb
 
 # The definitions files name a small sample database, as at a site.

@@ -11,24 +11,15 @@ echo "machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/c
 
 QT_QPA_PLATFORM=offscreen "$bench" --runs "$runs"
 
-xvfb=
-trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true' EXIT
-for n in $(shuf -i 200-899 -n 40); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 1 50); do
-    DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break 2
-    kill -0 "$xvfb" 2>/dev/null || break
-    sleep 0.1
-  done
-  xvfb=
-done
-if [ -n "$xvfb" ]; then
+. "$here/../../tests/server/xvfb.sh"
+XVFB_PID=
+trap '[ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true' EXIT
+if xvfb_start; then
   echo
-  DISPLAY=":$n" QT_QPA_PLATFORM=xcb "$bench" --runs "$runs"
-  kill "$xvfb" 2>/dev/null || true
-  xvfb=
+  QT_QPA_PLATFORM=xcb "$bench" --runs "$runs"
+  kill "$XVFB_PID" 2>/dev/null || true
+  XVFB_PID=
+  unset DISPLAY
 else
   echo "run.sh: no Xvfb, xcb skipped" >&2
 fi

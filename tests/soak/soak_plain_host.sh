@@ -19,24 +19,10 @@ fail() {
   exit 1
 }
 
-# A private X server on a free display number. -noreset: the library's connection is often the
-# only client, and a server that resets when its last client goes refuses the next call's connection.
+. "$SRC/tests/server/xvfb.sh"
+
 start_x() {
-  local n
-  for n in $(shuf -i 200-899 -n 40); do
-    { [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; } && continue
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -noreset >"$OUT/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 1 50); do
-      xdpyinfo >/dev/null 2>&1 && return 0
-      kill -0 "$XVFB_PID" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill "$XVFB_PID" 2>/dev/null || true
-    XVFB_PID=
-  done
-  fail "no X server"
+  xvfb_start "$OUT/xvfb.log" || fail "no X server"
 }
 
 # Waits for a visible window titled $1 while the host runs; prints its id.
