@@ -21,6 +21,7 @@
 // The data is generated afresh in a temporary folder. Prints medians and ratios; no pass or fail.
 
 #include "analysis/FrmVantrel.h"
+#include "bench/common/BenchSupport.h"
 #include "controls/zebdbgrid.h"
 #include "data/DataModPub.h"
 #include "data/Statements.h"
@@ -64,6 +65,8 @@
 
 namespace {
 
+using bench::median;
+
 using Clock = std::chrono::steady_clock;
 
 const char* const Months[12] = {"01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12"};
@@ -83,28 +86,6 @@ void note(const QString& what)
 double msSince(Clock::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// What Qt says at every show on offscreen, and without a runtime folder: noise here.
-QtMessageHandler g_previousHandler = nullptr;
-
-void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.contains(QLatin1String("propagateSizeHints")) || message.contains(QLatin1String("XDG_RUNTIME_DIR")))
-        return;
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-    else
-        std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
 void errorBoxHook(QWidget*, const QString& message)
@@ -330,26 +311,6 @@ private:
     QObject* m_chart;
 };
 
-fixture::Lines connectionLines(const Place& p)
-{
-    return {
-        {QStringLiteral("DriverName"), QStringLiteral("Interbase")},
-        {QStringLiteral("Database"), p.database},
-        {QStringLiteral("RoleName"), QStringLiteral("RoleName")},
-        {QStringLiteral("User_Name"), p.user},
-        {QStringLiteral("Password"), p.password},
-        {QStringLiteral("ServerCharSet"), QString()},
-        {QStringLiteral("SQLDialect"), QStringLiteral("3")},
-        {QStringLiteral("BlobSize"), QStringLiteral("200")},
-        {QStringLiteral("CommitRetain"), QStringLiteral("False")},
-        {QStringLiteral("WaitOnLocks"), QStringLiteral("True")},
-        {QStringLiteral("ErrorResourceFile"), QString()},
-        {QStringLiteral("LocaleCode"), QStringLiteral("0000")},
-        {QStringLiteral("Interbase TransIsolation"), QStringLiteral("ReadCommited")},
-        {QStringLiteral("Trim Char"), QStringLiteral("False")},
-    };
-}
-
 // The options SqlConnection hands each driver for these definitions.
 QString connectOptions(const QString& driver)
 {
@@ -383,7 +344,8 @@ void runCase(Case& c, Firebird::IMaster* master, const QString& year, const QStr
     const QString defs = fixture::tempRoot() + QStringLiteral("/defs-%1").arg(serial);
     QDir().mkpath(defs);
     fixture::setDefinitionsOverride(
-        fixture::writeIni(defs + QStringLiteral("/dbxconnections.ini"), QStringLiteral("Halvane"), connectionLines(c.place)),
+        fixture::writeIni(defs + QStringLiteral("/dbxconnections.ini"), QStringLiteral("Halvane"),
+                          fixture::connectionLines(c.place.database, c.place.user, c.place.password)),
         fixture::writeIni(defs + QStringLiteral("/dbxdrivers.ini"), QStringLiteral("Interbase"), fixture::driverLines(c.driver)));
 
     // As ShowDlg makes them: the form, then the module.
@@ -644,7 +606,7 @@ int main(int argc, char** argv)
     }
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    g_previousHandler = qInstallMessageHandler(quietHandler);
+    bench::quietQtNoise();
     fixture::initProcess();
     int qtArgc = 1;
     char arg0[] = "bench_press";

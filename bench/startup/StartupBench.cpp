@@ -13,6 +13,8 @@
 // The platform is Qt's usual choice: QT_QPA_PLATFORM=offscreen, or xcb with DISPLAY set.
 // Prints the figures; no pass or fail.
 
+#include "bench/common/BenchSupport.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -34,6 +36,8 @@
 
 namespace {
 
+using bench::median;
+
 using Clock = std::chrono::steady_clock;
 using ShowDlgFn = std::int32_t (*)();
 
@@ -43,15 +47,6 @@ constexpr char BareTitle[] = "bench: bare dialog";
 double msBetween(Clock::time_point a, Clock::time_point b)
 {
     return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 [[noreturn]] void die(const QString& what)
@@ -129,19 +124,6 @@ ShowDlgFn loadShowDlg(QLibrary& library, double* loadMs)
     if (!fn)
         die(library.fileName() + QStringLiteral(" has no ShowDlg"));
     return fn;
-}
-
-// What Qt says at every show on offscreen, and without a runtime folder: noise here.
-QtMessageHandler g_previousHandler = nullptr;
-
-void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.contains(QLatin1String("propagateSizeHints")) || message.contains(QLatin1String("XDG_RUNTIME_DIR")))
-        return;
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-    else
-        std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
 // One series in this process. Prints "RESULT kind first median return-median load fbclient".
@@ -308,7 +290,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    g_previousHandler = qInstallMessageHandler(quietHandler);
+    bench::quietQtNoise();
     if (!child.isEmpty())
         return runChild(child, runs, library);
     if (!interactive.isEmpty())
