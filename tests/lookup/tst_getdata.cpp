@@ -69,6 +69,16 @@ struct AccountList {
         cds.addField(FieldDef{QStringLiteral("KIND_CODE_NAME"), FieldType::String, 10, false, QStringLiteral("類別名稱")});
         cds.open();
     }
+
+    // A lookup over this list, its members set as the analysis form sets them.
+    TFrmgetdata* createDialog()
+    {
+        TFrmgetdata* d = TFrmgetdata::CreateDialog();
+        d->SearchSource = &source;
+        d->TableName = QStringLiteral("ACC_KIND");
+        d->SearchDataSet = &cds;
+        return d;
+    }
 };
 
 template <typename T>
@@ -377,10 +387,7 @@ void TestGetdata::sizeAndPlace()
 void TestGetdata::fieldListsOnceEach()
 {
     AccountList list;
-    TFrmgetdata* d = TFrmgetdata::CreateDialog();
-    d->SearchSource = &list.source;
-    d->TableName = QStringLiteral("ACC_KIND");
-    d->SearchDataSet = &list.cds;
+    TFrmgetdata* d = list.createDialog();
     MessageCatcher boxes;
     runDialog(d, [&](TFrmgetdata* dlg) {
         auto* names = part<QComboBox>(dlg, "ComboBox1");
@@ -427,10 +434,7 @@ void TestGetdata::matchModes()
     QFETCH(QStringList, mustFind);
     QFETCH(QStringList, mustNotFind);
     AccountList list;
-    TFrmgetdata* d = TFrmgetdata::CreateDialog();
-    d->SearchSource = &list.source;
-    d->TableName = QStringLiteral("ACC_KIND");
-    d->SearchDataSet = &list.cds;
+    TFrmgetdata* d = list.createDialog();
     runDialog(d, [&](TFrmgetdata* dlg) {
         search(dlg, 0, mode, QStringLiteral("41"));
         QVERIFY2(g_errors.isEmpty(), qPrintable(g_errors.join(QLatin1Char('\n'))));
@@ -454,10 +458,7 @@ void TestGetdata::matchModes()
 void TestGetdata::searchOnChineseName()
 {
     AccountList list;
-    TFrmgetdata* d = TFrmgetdata::CreateDialog();
-    d->SearchSource = &list.source;
-    d->TableName = QStringLiteral("ACC_KIND");
-    d->SearchDataSet = &list.cds;
+    TFrmgetdata* d = list.createDialog();
     runDialog(d, [&](TFrmgetdata* dlg) {
         search(dlg, 1, 2, QStringLiteral("收入"));
         QVERIFY2(g_errors.isEmpty(), qPrintable(g_errors.join(QLatin1Char('\n'))));
@@ -474,10 +475,7 @@ void TestGetdata::searchOnChineseName()
 void TestGetdata::emptyTextPrefixMatchesNonNull()
 {
     AccountList list;
-    TFrmgetdata* d = TFrmgetdata::CreateDialog();
-    d->SearchSource = &list.source;
-    d->TableName = QStringLiteral("ACC_KIND");
-    d->SearchDataSet = &list.cds;
+    TFrmgetdata* d = list.createDialog();
     runDialog(d, [&](TFrmgetdata* dlg) {
         search(dlg, 1, 1, QString());
         QVERIFY2(g_errors.isEmpty(), qPrintable(g_errors.join(QLatin1Char('\n'))));
@@ -492,10 +490,7 @@ void TestGetdata::longPatternOnShortField()
 {
     // "%" + 20 characters + "%" is longer than ACC_NO itself.
     AccountList list;
-    TFrmgetdata* d = TFrmgetdata::CreateDialog();
-    d->SearchSource = &list.source;
-    d->TableName = QStringLiteral("ACC_KIND");
-    d->SearchDataSet = &list.cds;
+    TFrmgetdata* d = list.createDialog();
     MessageCatcher boxes;
     runDialog(d, [&](TFrmgetdata* dlg) {
         search(dlg, 0, 2, QStringLiteral("12345678901234567890"));
@@ -507,10 +502,7 @@ void TestGetdata::longPatternOnShortField()
 void TestGetdata::extraConditionAppended()
 {
     AccountList list;
-    TFrmgetdata* d = TFrmgetdata::CreateDialog();
-    d->SearchSource = &list.source;
-    d->TableName = QStringLiteral("ACC_KIND");
-    d->SearchDataSet = &list.cds;
+    TFrmgetdata* d = list.createDialog();
     d->ExtraCondition = QStringLiteral("and KIND_CODE = '5'");
     runDialog(d, [&](TFrmgetdata* dlg) {
         search(dlg, 0, 2, QStringLiteral("41"));
@@ -532,10 +524,7 @@ void TestGetdata::noFieldChosen()
 {
     QFETCH(QString, typed);
     AccountList list;
-    TFrmgetdata* d = TFrmgetdata::CreateDialog();
-    d->SearchSource = &list.source;
-    d->TableName = QStringLiteral("ACC_KIND");
-    d->SearchDataSet = &list.cds;
+    TFrmgetdata* d = list.createDialog();
     MessageCatcher boxes;
     runDialog(d, [&](TFrmgetdata* dlg) {
         auto* chooser = part<QComboBox>(dlg, "ComboBox1");
@@ -558,10 +547,7 @@ void TestGetdata::noFieldChosen()
 void TestGetdata::nothingFoundKeepsRows()
 {
     AccountList list;
-    TFrmgetdata* d = TFrmgetdata::CreateDialog();
-    d->SearchSource = &list.source;
-    d->TableName = QStringLiteral("ACC_KIND");
-    d->SearchDataSet = &list.cds;
+    TFrmgetdata* d = list.createDialog();
     MessageCatcher boxes;
     runDialog(d, [&](TFrmgetdata* dlg) {
         const int all = list.cds.recordCount();
@@ -590,10 +576,7 @@ void TestGetdata::nothingFoundKeepsRows()
 void TestGetdata::resetAfterSearch()
 {
     AccountList list;
-    TFrmgetdata* d = TFrmgetdata::CreateDialog();
-    d->SearchSource = &list.source;
-    d->TableName = QStringLiteral("ACC_KIND");
-    d->SearchDataSet = &list.cds;
+    TFrmgetdata* d = list.createDialog();
     runDialog(d, [&](TFrmgetdata* dlg) {
         search(dlg, 0, 1, QStringLiteral("41"));
         QCOMPARE(dlg->currentDataSet(), dlg->CDS_Query);
@@ -609,10 +592,7 @@ void TestGetdata::resetAfterSearch()
 void TestGetdata::resultColumnsCarryLabels()
 {
     AccountList list;
-    TFrmgetdata* d = TFrmgetdata::CreateDialog();
-    d->SearchSource = &list.source;
-    d->TableName = QStringLiteral("ACC_KIND");
-    d->SearchDataSet = &list.cds;
+    TFrmgetdata* d = list.createDialog();
     runDialog(d, [&](TFrmgetdata* dlg) {
         auto* grid = part<toolkit::DBGrid>(dlg, "DBGrid1");
         search(dlg, 0, 1, QStringLiteral("4"));
@@ -630,10 +610,7 @@ void TestGetdata::resultColumnsCarryLabels()
 void TestGetdata::keysAndSmallEvents()
 {
     AccountList list;
-    TFrmgetdata* d = TFrmgetdata::CreateDialog();
-    d->SearchSource = &list.source;
-    d->TableName = QStringLiteral("ACC_KIND");
-    d->SearchDataSet = &list.cds;
+    TFrmgetdata* d = list.createDialog();
     MessageCatcher boxes;
     const bool result = runDialog(d, [&](TFrmgetdata* dlg) {
         auto* chooser = part<QComboBox>(dlg, "ComboBox1");
@@ -668,10 +645,7 @@ void TestGetdata::keysAndSmallEvents()
 void TestGetdata::radioGroupExitRunsSearch()
 {
     AccountList list;
-    TFrmgetdata* d = TFrmgetdata::CreateDialog();
-    d->SearchSource = &list.source;
-    d->TableName = QStringLiteral("ACC_KIND");
-    d->SearchDataSet = &list.cds;
+    TFrmgetdata* d = list.createDialog();
     MessageCatcher boxes;
     runDialog(d, [&](TFrmgetdata* dlg) {
         auto* edit = part<QLineEdit>(dlg, "Edit1");
@@ -696,10 +670,7 @@ void TestGetdata::radioGroupExitRunsSearch()
 void TestGetdata::navigationButtons()
 {
     AccountList list;
-    TFrmgetdata* d = TFrmgetdata::CreateDialog();
-    d->SearchSource = &list.source;
-    d->TableName = QStringLiteral("ACC_KIND");
-    d->SearchDataSet = &list.cds;
+    TFrmgetdata* d = list.createDialog();
     runDialog(d, [&](TFrmgetdata* dlg) {
         auto* first = part<DBNavButton>(dlg, "dbSBtnFirst");
         auto* prior = part<DBNavButton>(dlg, "dbSBtnPrior");
@@ -740,10 +711,7 @@ void TestGetdata::navigationButtonsOnEmptyDataSet()
 {
     AccountList list(QStringLiteral("select * from ACC_KIND where 1 = 0"));
     QCOMPARE(list.cds.recordCount(), 0);
-    TFrmgetdata* d = TFrmgetdata::CreateDialog();
-    d->SearchSource = &list.source;
-    d->TableName = QStringLiteral("ACC_KIND");
-    d->SearchDataSet = &list.cds;
+    TFrmgetdata* d = list.createDialog();
     runDialog(d, [&](TFrmgetdata* dlg) {
         for (const char* name : {"dbSBtnFirst", "dbSBtnPrior", "dbSBtnNext", "dbSBtnLast"})
             QVERIFY2(!part<DBNavButton>(dlg, name)->isEnabled(), name);
@@ -758,10 +726,7 @@ void TestGetdata::navigationButtonsOnEmptyDataSet()
 void TestGetdata::escInChooserAfterConfirmedShowing()
 {
     AccountList list;
-    TFrmgetdata* d1 = TFrmgetdata::CreateDialog();
-    d1->SearchSource = &list.source;
-    d1->TableName = QStringLiteral("ACC_KIND");
-    d1->SearchDataSet = &list.cds;
+    TFrmgetdata* d1 = list.createDialog();
     const bool first = runDialog(d1, [](TFrmgetdata* dlg) {
         QTest::mouseClick(part<QToolButton>(dlg, "BTCMDOK"), Qt::LeftButton);
     });
@@ -769,10 +734,7 @@ void TestGetdata::escInChooserAfterConfirmedShowing()
     QVERIFY(Getdata::Confirmed);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    TFrmgetdata* d2 = TFrmgetdata::CreateDialog();
-    d2->SearchSource = &list.source;
-    d2->TableName = QStringLiteral("ACC_KIND");
-    d2->SearchDataSet = &list.cds;
+    TFrmgetdata* d2 = list.createDialog();
     bool closedByEsc = false;
     const bool second = runDialog(d2, [&](TFrmgetdata* dlg) {
         auto* chooser = part<QComboBox>(dlg, "ComboBox1");
@@ -788,10 +750,7 @@ void TestGetdata::escInChooserAfterConfirmedShowing()
 void TestGetdata::enterInGridConfirmsAndNothingDangles()
 {
     AccountList list;
-    QPointer<TFrmgetdata> d = TFrmgetdata::CreateDialog();
-    d->SearchSource = &list.source;
-    d->TableName = QStringLiteral("ACC_KIND");
-    d->SearchDataSet = &list.cds;
+    QPointer<TFrmgetdata> d = list.createDialog();
     QPointer<ClientDataSet> result;
     const bool confirmed = runDialog(d, [&](TFrmgetdata* dlg) {
         search(dlg, 0, 1, QStringLiteral("41"));
@@ -832,10 +791,7 @@ void TestGetdata::cancelAndCloseButtonAreNotConfirmations()
 {
     QFETCH(QString, how);
     AccountList list;
-    TFrmgetdata* d = TFrmgetdata::CreateDialog();
-    d->SearchSource = &list.source;
-    d->TableName = QStringLiteral("ACC_KIND");
-    d->SearchDataSet = &list.cds;
+    TFrmgetdata* d = list.createDialog();
     bool closed = false;
     const bool result = runDialog(d, [&](TFrmgetdata* dlg) {
         search(dlg, 0, 1, QStringLiteral("41"));
