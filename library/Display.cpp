@@ -1,19 +1,35 @@
 #include "library/Display.h"
 
-#include <QByteArray>
+#include "toolkit/data/ModuleDir.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibraryInfo>
 #include <QList>
+#include <QPluginLoader>
 #include <QtGlobal>
 
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#elif defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+#include <fcntl.h>
+#include <glob.h>
+#include <linux/fb.h>
 #include <netdb.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 #endif
 
 namespace {
+
+constexpr char kPlatformIid[] = "org.qt-project.Qt.QPA.QPlatformIntegrationFactoryInterface.5.3";
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 
@@ -80,8 +96,11 @@ bool x11Reachable(const QByteArray& display)
     return connectTcp(host, 6000 + n);
 }
 
-bool waylandReachable(const QByteArray& display)
+bool waylandReachable()
 {
+    QByteArray display = qgetenv("WAYLAND_DISPLAY");
+    if (display.isEmpty())
+        display = "wayland-0"; // what a Wayland client assumes
     if (display.startsWith('/'))
         return connectUnix(display, false);
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
@@ -90,28 +109,154 @@ bool waylandReachable(const QByteArray& display)
     return connectUnix(runtime + QByteArray("/") + display, false);
 }
 
+bool openable(const char* path, bool (*check)(int fd) = nullptr)
+{
+    const int fd = ::open(path, O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool ok = !check || check(fd);
+    ::close(fd);
+    return ok;
+}
+
+bool anyDrmDevice()
+{
+    glob_t found{};
+    bool ok = false;
+    if (::glob("/dev/dri/card*", 0, nullptr, &found) == 0) {
+        for (std::size_t i = 0; i < found.gl_pathc && !ok; ++i)
+            ok = openable(found.gl_pathv[i]);
+    }
+    ::globfree(&found);
+    return ok;
+}
+
+bool framebuffer(const QList<QByteArray>& options)
+{
+    QByteArray device = "/dev/fb0";
+    for (const QByteArray& o : options)
+        if (o.startsWith("fb="))
+            device = o.mid(3);
+    return openable(device.constData(), [](int fd) {
+        fb_var_screeninfo info{};
+        return ::ioctl(fd, FBIOGET_VSCREENINFO, &info) == 0;
+    });
+}
+
 #endif
+
+// Whether a person can see what the platform shows.
+bool displayAnswers(const QByteArray& name, const QList<QByteArray>& options, bool onlyOneNamed)
+{
+    if (name == "offscreen" || name == "minimal")
+        return onlyOneNamed;
+#if defined(Q_OS_WIN)
+    Q_UNUSED(options);
+    if (name == "windows" || name == "direct2d") {
+        // A service's window station has no desktop anybody sees.
+        USEROBJECTFLAGS flags{};
+        HWINSTA station = GetProcessWindowStation();
+        return station && GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr)
+               && (flags.dwFlags & WSF_VISIBLE);
+    }
+#elif defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (name == "xcb") {
+        const QByteArray display = qgetenv("DISPLAY");
+        return !display.isEmpty() && x11Reachable(display);
+    }
+    if (name.startsWith("wayland"))
+        return waylandReachable();
+    if (name == "eglfs" || name == "minimalegl" || name == "vkkhrdisplay")
+        return anyDrmDevice() || framebuffer(options);
+    if (name == "linuxfb")
+        return qEnvironmentVariableIntValue("QT_QPA_FB_DRM") ? anyDrmDevice() : framebuffer(options);
+#else
+    Q_UNUSED(options);
+#endif
+    return true; // vnc and the rest: nothing more to ask before Qt starts
+}
+
+// The first plugin offering the key, in Qt's folder order, that loads.
+bool pluginLoads(const QByteArray& key, const QStringList& dirs)
+{
+    const QString wanted = QString::fromLatin1(key).toLower();
+    for (const QString& dir : dirs) {
+        const QFileInfoList files = QDir(dir).entryInfoList(QDir::Files, QDir::Name);
+        for (const QFileInfo& file : files) {
+            QPluginLoader loader(file.absoluteFilePath());
+            const QJsonObject meta = loader.metaData();
+            if (meta.value(QLatin1String("IID")).toString() != QLatin1String(kPlatformIid))
+                continue;
+            const QJsonArray keys = meta.value(QLatin1String("MetaData")).toObject().value(QLatin1String("Keys")).toArray();
+            bool offers = false;
+            for (const auto& k : keys)
+                offers = offers || k.toString().toLower() == wanted;
+            // Qt takes the first it finds; when that one does not start, Qt gives up on the key.
+            // Making the plugin's object makes nothing else: Qt takes the same object later.
+            if (offers) {
+                QObject* plugin = loader.instance();
+                return plugin && plugin->inherits("QPlatformIntegrationPlugin");
+            }
+        }
+    }
+    return false;
+}
+
+QList<QByteArray> requestedPlatforms()
+{
+    QList<QByteArray> out;
+    const QByteArray env = qgetenv("QT_QPA_PLATFORM");
+    if (!env.isEmpty()) {
+        for (const QByteArray& p : env.split(';'))
+            if (!p.isEmpty())
+                out << p;
+        return out;
+    }
+#if defined(Q_OS_WIN)
+    out << "windows";
+#elif defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // Qt's own order: Wayland first in a Wayland session, then X.
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland")
+        out << "wayland";
+    out << "xcb";
+#endif
+    return out;
+}
 
 } // namespace
 
-bool displayAvailable()
+QByteArray choosePlatform(const QStringList& pluginDirs)
 {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    const QByteArray x11 = qgetenv("DISPLAY");
-    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
-    if (!platform.isEmpty()) {
-        const QByteArray name = platform.split(':').first();
-        if (name == "xcb")
-            return !x11.isEmpty() && x11Reachable(x11);
-        if (name.startsWith("wayland"))
-            return !wayland.isEmpty() && waylandReachable(wayland);
-        return true; // offscreen, minimal, vnc, eglfs, linuxfb: no display server to find
+    const QList<QByteArray> requested = requestedPlatforms();
+    for (const QByteArray& spec : requested) {
+        QList<QByteArray> parts = spec.split(':');
+        const QByteArray name = parts.takeFirst().toLower();
+        if (name.isEmpty())
+            continue;
+        if (displayAnswers(name, parts, requested.size() == 1) && pluginLoads(name, pluginDirs))
+            return spec;
     }
-    if (!wayland.isEmpty() && waylandReachable(wayland))
-        return true;
-    return !x11.isEmpty() && x11Reachable(x11);
+    return QByteArray();
+}
+
+QStringList platformPluginDirs()
+{
+    QStringList dirs;
+#if defined(Q_OS_WIN)
+    // Only ours: the host's folder may hold plugins of another Qt.
+    dirs << toolkit::moduleDir() + QStringLiteral("/platforms");
 #else
-    return true;
+    const QString fromEnv = qEnvironmentVariable("QT_PLUGIN_PATH");
+    for (const QString& d : fromEnv.split(QDir::listSeparator(), Qt::SkipEmptyParts))
+        dirs << d + QStringLiteral("/platforms");
+    dirs << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
+    const QFileInfo exe(QStringLiteral("/proc/self/exe"));
+    if (exe.exists())
+        dirs << QFileInfo(exe.symLinkTarget()).absolutePath() + QStringLiteral("/platforms");
+    const QString extra = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH");
+    if (!extra.isEmpty())
+        dirs << extra;
 #endif
+    dirs.removeDuplicates();
+    return dirs;
 }

@@ -4,18 +4,81 @@
 #include "data/DataModPub.h"
 #include "library/Display.h"
 
+#include "toolkit/data/ModuleDir.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QThread>
 
 #include <memory>
+#include <vector>
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#endif
 
 namespace {
 
 // Plain constant-initialised state: loading the library runs no code of its own.
 bool g_running = false;
-int g_argc = 1; // Qt keeps a reference to argc
-char g_arg0[] = "Vantrel";
-char* g_argv[] = {g_arg0, nullptr};
+
+// The command line of the application object made for one call. Qt keeps a reference to argc and
+// takes out the arguments it reads, so it is laid out afresh for every call and outlives the object.
+class Arguments {
+public:
+    void add(const QByteArray& arg)
+    {
+        m_storage.push_back(arg);
+    }
+    int& argc()
+    {
+        m_argv.clear();
+        for (QByteArray& a : m_storage)
+            m_argv.push_back(a.data());
+        m_argv.push_back(nullptr);
+        m_argc = int(m_storage.size());
+        return m_argc;
+    }
+    char** argv() { return m_argv.data(); }
+
+private:
+    std::vector<QByteArray> m_storage{QByteArray("Vantrel")};
+    std::vector<char*> m_argv;
+    int m_argc = 0;
+};
+
+#if defined(Q_OS_WIN)
+QString hostDir()
+{
+    wchar_t path[MAX_PATH * 4];
+    const DWORD n = GetModuleFileNameW(nullptr, path, DWORD(std::size(path)));
+    if (n == 0 || n >= DWORD(std::size(path)))
+        return QString();
+    return QFileInfo(QString::fromWCharArray(path, int(n))).absolutePath();
+}
+
+// Qt's plugins only from beside the library: the host's folder and QT_PLUGIN_PATH may hold plugins of
+// another Qt, and Qt 6.4 looks there first for its platform plugin while the application object is
+// being made. Folders set with setLibraryPaths before then are replayed against the ones Qt knew at
+// the time: those it knew and we left out are taken out again, the rest (the host's folder, added
+// while the object is made) stay. So the host's folder is made known first, then left out.
+void usePluginsBeside(const QString& dir)
+{
+    const bool hadEnv = qEnvironmentVariableIsSet("QT_PLUGIN_PATH");
+    const QByteArray saved = qgetenv("QT_PLUGIN_PATH");
+    QByteArray known = saved;
+    if (!known.isEmpty())
+        known += ';';
+    known += QDir::toNativeSeparators(hostDir()).toLocal8Bit();
+    qputenv("QT_PLUGIN_PATH", known);
+    (void)QCoreApplication::libraryPaths();
+    if (hadEnv)
+        qputenv("QT_PLUGIN_PATH", saved);
+    else
+        qunsetenv("QT_PLUGIN_PATH");
+    QCoreApplication::setLibraryPaths({dir});
+}
+#endif
 
 // Objects released with deleteLater inside the dialog (the lookup dialog) go now, while what they
 // point at still exists.
@@ -49,6 +112,39 @@ std::int32_t runDialog()
     return result == QDialog::Accepted ? -1 : 0;
 }
 
+// A host without Qt: an application object for the call, on a platform that can show the dialog.
+std::int32_t runWithOwnApplication()
+{
+    const QStringList pluginDirs = platformPluginDirs();
+    const QByteArray platform = choosePlatform(pluginDirs);
+    if (platform.isEmpty())
+        return 0; // Qt would end the host, or show the dialog where nobody can see it
+    Arguments args;
+    args.add("-platform");
+    args.add(platform);
+#if defined(Q_OS_WIN)
+    const QString own = toolkit::moduleDir();
+    usePluginsBeside(own);
+    args.add("-platformpluginpath");
+    args.add(QDir::toNativeSeparators(own + QStringLiteral("/platforms")).toLocal8Bit());
+#endif
+    std::int32_t result = 0;
+    std::unique_ptr<QApplication> app;
+    try {
+        int& argc = args.argc(); // lays argv out
+        app = std::make_unique<QApplication>(argc, args.argv());
+#if defined(Q_OS_WIN)
+        QCoreApplication::setLibraryPaths({own});
+#endif
+        result = runDialog();
+    } catch (...) {
+        result = 0;
+    }
+    flushDeferredDeletes();
+    app.reset();
+    return result;
+}
+
 } // namespace
 
 extern "C" std::int32_t ShowDlg(void)
@@ -64,16 +160,8 @@ extern "C" std::int32_t ShowDlg(void)
             // A Qt host: use its application object, from its user-interface thread only.
             if (qobject_cast<QApplication*>(existing) && QThread::currentThread() == existing->thread())
                 result = runDialog();
-        } else if (displayAvailable()) {
-            std::unique_ptr<QApplication> app;
-            try {
-                app = std::make_unique<QApplication>(g_argc, g_argv);
-                result = runDialog();
-            } catch (...) {
-                result = 0;
-            }
-            flushDeferredDeletes();
-            app.reset();
+        } else {
+            result = runWithOwnApplication();
         }
     } catch (...) {
         result = 0;

@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLibrary>
 #include <QLineEdit>
@@ -148,14 +149,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("host");
         QTest::addColumn<QStringList>("unset");
         QTest::addColumn<QStringList>("set");
-        const QStringList all{QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("QT_QPA_PLATFORM")};
+        QTest::newRow("core application host") << "VANTREL_CORE_HOST" << QStringList() << QStringList();
+#if defined(Q_OS_WIN)
+        // The build folder has no platforms\ beside the library: a site folder without it.
+        QTest::newRow("no platform plugin beside the library") << "VANTREL_HOST" << QStringList{QStringLiteral("QT_QPA_PLATFORM")}
+                                                               << QStringList();
+#else
+        const QStringList all{QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("QT_QPA_PLATFORM"),
+                              QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH")};
+        auto platform = [](const char* name) -> QString { return QStringLiteral("QT_QPA_PLATFORM=") + QLatin1String(name); };
         QTest::newRow("no display at all") << "VANTREL_HOST" << all << QStringList();
         QTest::newRow("display that is not there") << "VANTREL_HOST" << all
-                                                   << QStringList{QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("DISPLAY=:987")};
+                                                   << QStringList{platform("xcb"), QStringLiteral("DISPLAY=:987")};
         QTest::newRow("wayland that is not there") << "VANTREL_HOST" << all
                                                    << QStringList{QStringLiteral("WAYLAND_DISPLAY=wayland-87"),
                                                                   QStringLiteral("XDG_RUNTIME_DIR=/nonexistent")};
-        QTest::newRow("core application host") << "VANTREL_CORE_HOST" << QStringList() << QStringList();
+        // Qt ends the process when no platform it is given starts.
+        QTest::newRow("platform nobody has") << "VANTREL_HOST" << all << QStringList{platform("bogus")};
+        if (!QFile::exists(QStringLiteral("/dev/fb0")) && !QDir(QStringLiteral("/dev/dri")).exists()) {
+            QTest::newRow("eglfs without a device") << "VANTREL_HOST" << all << QStringList{platform("eglfs")};
+            QTest::newRow("linuxfb without a device") << "VANTREL_HOST" << all << QStringList{platform("linuxfb")};
+        }
+        const QString broken = QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH=") + qEnvironmentVariable("VANTREL_BROKEN_PLATFORM_DIR");
+        QTest::newRow("platform plugin that does not load") << "VANTREL_HOST" << all << QStringList{platform("vantrelbroken"), broken};
+        QTest::newRow("platform plugin that is no platform") << "VANTREL_HOST" << all << QStringList{platform("vantrelfake"), broken};
+        // With X gone Qt would fall back to the invisible platform and the modal dialog would wait
+        // there for ever.
+        QTest::newRow("x or else offscreen, without x") << "VANTREL_HOST" << all << QStringList{platform("xcb;offscreen")};
+        QTest::newRow("two invisible platforms") << "VANTREL_HOST" << all << QStringList{platform("offscreen;minimal")};
+        QTest::newRow("a display that is not there, then nothing") << "VANTREL_HOST" << all
+            << QStringList{platform("wayland;xcb;bogus"), QStringLiteral("DISPLAY=:987"), QStringLiteral("XDG_RUNTIME_DIR=/nonexistent")};
+#endif
     }
 
     void hostsThatCannotShowTheDialogGetZero()

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -130,6 +132,38 @@ bool hasColor(const QImage& img, const QColor& c)
     for (int y = 0; y < img.height(); ++y) {
         for (int x = 0; x < img.width(); ++x) {
             if (img.pixelColor(x, y) == c)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Text in colour c on the background bg: a pixel of c itself, or, where the glyphs never cover a
+// pixel whole (Windows renders small text unhinted and gamma-corrected), one that is c blended into
+// bg by at least 90 %, in the same proportion in every channel.
+bool hasTextColor(const QImage& img, const QColor& c, const QColor& bg)
+{
+    const int want[3] = {c.red(), c.green(), c.blue()};
+    const int back[3] = {bg.red(), bg.green(), bg.blue()};
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor p = img.pixelColor(x, y);
+            if (p == c)
+                return true;
+            const int got[3] = {p.red(), p.green(), p.blue()};
+            double lo = 2, hi = -1;
+            bool ok = true;
+            for (int i = 0; i < 3 && ok; ++i) {
+                const int span = back[i] - want[i];
+                if (std::abs(span) < 32) {
+                    ok = std::abs(got[i] - want[i]) <= 8;
+                    continue;
+                }
+                const double cover = double(back[i] - got[i]) / span;
+                lo = std::min(lo, cover);
+                hi = std::max(hi, cover);
+            }
+            if (ok && lo >= 0.9 && hi <= 1.05 && hi - lo <= 0.06)
                 return true;
         }
     }
@@ -696,7 +730,8 @@ void TestSkinForm::messageUsesSkin()
         if (!ok || !label || !caption)
             return;
         seen.button = ok->grab().toImage().pixelColor(8, ok->height() / 2);
-        seen.labelColor = hasColor(label->grab().toImage(), QColor(0xb4, 0x1e, 0x1e));
+        const QImage text = label->grab().toImage();
+        seen.labelColor = hasTextColor(text, QColor(0xb4, 0x1e, 0x1e), text.pixelColor(0, 0));
         seen.labelPixelSize = label->font().pixelSize();
         const QImage img = box->grab().toImage();
         seen.body = img.pixelColor(box->contentsRect().topLeft() + QPoint(4, 4));

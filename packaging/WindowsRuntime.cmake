@@ -1,0 +1,42 @@
+# What Vantrel.dll needs beside it on Windows: the Qt DLLs (named with the Vantrel infix, so a host's
+# own Qt is never taken for ours), the platform and style plugins, and the compiler's runtime DLLs.
+# Windows finds them there because Vantrel.dll loads VantrelCore.dll with its own folder searched
+# first; Qt finds its plugins there because the library tells it to.
+set(qt_modules Core Gui Widgets Sql)
+if(TARGET Qt6::PrintSupport)
+  list(APPEND qt_modules PrintSupport)
+endif()
+foreach(m IN LISTS qt_modules)
+  install(FILES $<TARGET_FILE:Qt6::${m}> DESTINATION .)
+endforeach()
+install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION platforms)
+if(TARGET Qt6::QWindowsVistaStylePlugin)
+  install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION styles)
+endif()
+
+set(runtime_dlls libstdc++-6.dll libwinpthread-1.dll)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  list(APPEND runtime_dlls libgcc_s_seh-1.dll)
+else()
+  list(APPEND runtime_dlls libgcc_s_dw2-1.dll)
+endif()
+foreach(dll IN LISTS runtime_dlls)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll} OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
+    message(FATAL_ERROR "${CMAKE_CXX_COMPILER} does not know ${dll}")
+  endif()
+  install(FILES ${path} DESTINATION .)
+endforeach()
+
+# --strip strips what the project builds; the DLLs copied in carry symbols and debug information of
+# their own, which nothing needs at run time.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    file(GLOB_RECURSE copied \"\${CMAKE_INSTALL_PREFIX}/*.dll\")
+    foreach(f IN LISTS copied)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-all \"\${f}\" RESULT_VARIABLE rc)
+      if(NOT rc EQUAL 0)
+        message(FATAL_ERROR \"cannot strip \${f}\")
+      endif()
+    endforeach()
+  endif()")

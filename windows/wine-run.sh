@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# wine-run.sh DIR PROGRAM [ARGS...]: runs a Windows program of the build under Wine, in the
+# surroundings wine-env.sh made in DIR, with a time limit (Wine's loader can wait for ever when a
+# DLL is missing).
+set -euo pipefail
+dir=${1:?folder}
+shift
+export WINEPREFIX=$dir/prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
+export DISPLAY
+DISPLAY=$(cat "$dir/display")
+if [ -z "${VANTREL_WINE_NO_PATH:-}" ]; then
+  export WINEPATH
+  WINEPATH=$(cat "$dir/winepath")
+fi
+# Wine hands a program WINEX as X: Unix QT_ variables would not reach it otherwise.
+while IFS='=' read -r name _; do
+  case "$name" in QT_*) export "WINE$name=${!name}" ;; esac
+done < <(env)
+# Qt Test and qWarning write to the debugger, not the console, unless told.
+export WINEQT_FORCE_STDERR_LOGGING=1
+export WINEQT_QPA_FONTDIR="Z:${dir//\//\\}\\fonts"
+# Folders handed to the suites, in the form Windows programs read.
+while IFS='=' read -r name _; do
+  case "$name" in VANTREL_*_DIR | VANTREL_LIBRARY | VANTREL_HOST | VANTREL_CORE_HOST)
+    value=${!name}
+    case "$value" in /*) export "$name=Z:${value//\//\\}" ;; esac ;;
+  esac
+done < <(env)
+exec timeout -k 10 "${VANTREL_WINE_TIMEOUT:-900}" wine "$@"
