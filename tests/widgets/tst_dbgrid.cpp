@@ -108,6 +108,7 @@ private Q_SLOTS:
     void highlightRule_data();
     void highlightRule();
     void drawEventsSeePaintedRecord();
+    void drawEventsCannotWriteAnotherRecord();
     void largeDataSetScrollsToEnd();
 };
 
@@ -444,17 +445,47 @@ void TestDBGrid::drawEventsSeePaintedRecord()
                 const QString expected = b.table->field(dataCol)->displayTextOf(b.table->valueAt(rec, dataCol));
                 if (b.grid->cellText(dataCol) != expected || column != b.grid->column(dataCol))
                     mismatch = QStringLiteral("record %1 column %2").arg(rec).arg(dataCol);
+                // The column's field reads the painted record too.
+                if (column->field()->displayText() != expected || b.table->field(0)->asString() != b.table->valueAt(rec, 0).toString())
+                    mismatch = QStringLiteral("field at record %1 column %2 reads %3").arg(rec).arg(dataCol).arg(column->field()->asString());
             });
     int dataCells = 0;
     connect(b.grid.get(), &DBGrid::drawDataCell, this,
-            [&](QPainter&, const QRect&, toolkit::Field*, DBGrid::DrawState) { ++dataCells; });
+            [&](QPainter&, const QRect&, toolkit::Field* field, DBGrid::DrawState) {
+                ++dataCells;
+                if (field->displayText() != b.grid->cellText(field->index()))
+                    mismatch = QStringLiteral("drawDataCell's field reads %1").arg(field->asString());
+            });
     b.grid->grab();
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     QVERIFY(records.contains(10));
     QVERIFY(!records.contains(9)); // scrolled out of view
     QVERIFY(dataCells > 0);
-    // Outside painting, the active record is the cursor's.
+    // Outside painting, the active record is the cursor's, for the grid and the fields.
     QCOMPARE(b.grid->activeRecord(), b.table->recNo());
+    QCOMPARE(b.table->activeRecord(), b.table->recNo());
+    QCOMPARE(b.table->field(0)->asString(), QStringLiteral("C000"));
+}
+
+void TestDBGrid::drawEventsCannotWriteAnotherRecord()
+{
+    Bound b(5);
+    b.table->edit();
+    QStringList failures;
+    connect(b.grid.get(), &DBGrid::drawDataCell, this, [&](QPainter&, const QRect&, toolkit::Field* field, DBGrid::DrawState) {
+        if (b.grid->activeRecord() == 0 || field->index() != 1)
+            return;
+        try {
+            field->setAsFloat(99);
+        } catch (const std::exception& e) {
+            failures << QString::fromUtf8(e.what());
+        }
+    });
+    b.grid->grab();
+    QVERIFY(!failures.isEmpty());
+    b.table->post();
+    for (int r = 0; r < 5; ++r)
+        QCOMPARE(b.table->valueAt(r, 1).toDouble(), r * 1.5);
 }
 
 void TestDBGrid::largeDataSetScrollsToEnd()

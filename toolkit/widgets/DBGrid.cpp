@@ -276,6 +276,13 @@ int DBGrid::activeRecord() const
     return m_dataSet ? m_dataSet->recNo() : -1;
 }
 
+void DBGrid::setActiveRecord(int record)
+{
+    m_activeRecord = record;
+    if (m_dataSet)
+        m_dataSet->setActiveRecord(record);
+}
+
 bool DBGrid::hasActiveDataLink() const
 {
     return m_dataSet && m_dataSet->active();
@@ -431,9 +438,9 @@ void DBGrid::paintDataCell(QPainter& painter, const QRect& rect, const QModelInd
     if ((state & Selected) && dataCol == curCol && hasFocus())
         state |= Focused;
     const int saved = m_activeRecord;
-    m_activeRecord = record;
+    setActiveRecord(record);
     paintCell(painter, rect, dataCol + indicatorOffset(), record - topRow() + titleOffset(), state, viewport());
-    m_activeRecord = saved;
+    setActiveRecord(saved);
 }
 
 void DBGrid::paintHeaderSection(QPainter& painter, const QRect& rect, Qt::Orientation orientation, int logical,
@@ -444,9 +451,9 @@ void DBGrid::paintHeaderSection(QPainter& painter, const QRect& rect, Qt::Orient
         return;
     }
     const int saved = m_activeRecord;
-    m_activeRecord = logical;
+    setActiveRecord(logical);
     paintCell(painter, rect, 0, logical - topRow() + titleOffset(), Fixed, device);
-    m_activeRecord = saved;
+    setActiveRecord(saved);
 }
 
 void DBGrid::paintCell(QPainter& painter, const QRect& cell, int gridCol, int gridRow, DrawState state,

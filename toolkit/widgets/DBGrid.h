@@ -131,7 +131,8 @@ protected:
     void raiseDrawEvents(QPainter& painter, const QRect& rect, int dataCol, GridColumn* column, DrawState state);
     // Whether a selected data cell gets the focus rectangle.
     bool wantsFocusRect(DrawState state) const;
-    void setActiveRecord(int record) { m_activeRecord = record; }
+    // The record the cells and the dataset's fields read while a cell is painted; -1: the cursor's.
+    void setActiveRecord(int record);
     int recordOfDataRow(int dataRow) const { return topRow() + dataRow; }
     // The widget being painted while drawCell runs: the viewport, a header or the corner.
     QWidget* paintingWidget() const { return m_paintingWidget; }
