@@ -6,12 +6,15 @@
 #include "toolkit/widgets/DBGrid.h"
 #include "toolkit/widgets/GridColumn.h"
 
+#include <QDate>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -85,6 +88,52 @@ int darkPixels(const QImage& image, const QRect& r)
     return n;
 }
 
+// One row of every kind of value a grid shows, on rows 0 and 1 (row 0 stays current).
+std::unique_ptr<ClientDataSet> valueTable(FieldType type, const QVariant& value)
+{
+    auto ds = std::make_unique<ClientDataSet>();
+    ds->addFieldDef(QStringLiteral("VALUE"), type, type == FieldType::String ? 60 : 0);
+    ds->createDataSet();
+    for (int i = 0; i < 2; ++i) {
+        ds->append();
+        ds->field(0)->setValue(value);
+        ds->post();
+    }
+    ds->first();
+    return ds;
+}
+
+// The grid as it would look if the cell at row, col showed exactly text: the shot with the
+// cell's inside painted again the default way.
+QImage withCellText(DBGrid& g, const QImage& shot, int row, int col, const QString& text)
+{
+    QImage out = shot;
+    QRect inner = cellInGrid(g, row, col);
+    if (g.options() & DBGrid::ColLines)
+        inner.setRight(inner.right() - 1);
+    if (g.options() & DBGrid::RowLines)
+        inner.setBottom(inner.bottom() - 1);
+    QPainter p(&out);
+    p.fillRect(inner, toQColor(g.column(col)->color()));
+    p.setClipRect(inner);
+    p.setFont(g.column(col)->font());
+    p.setPen(toQColor(g.column(col)->fontColor()));
+    const Qt::Alignment align = g.column(col)->alignment() & Qt::AlignHorizontal_Mask;
+    p.drawText(inner.adjusted(2, 0, -2, 0), int(align | Qt::AlignVCenter | Qt::TextSingleLine), text);
+    return out;
+}
+
+// The tooltip a pause of the mouse over a point of a widget brings.
+QString toolTipAt(QWidget* w, const QPoint& pos)
+{
+    QToolTip::hideText(); // goes after a short delay
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000))
+        return QStringLiteral("(a tooltip stays)");
+    QHelpEvent e(QEvent::ToolTip, pos, w->mapToGlobal(pos));
+    QCoreApplication::sendEvent(w, &e);
+    return QToolTip::text();
+}
+
 } // namespace
 
 class TestDBGrid : public QObject {
@@ -110,6 +159,9 @@ private Q_SLOTS:
     void drawEventsSeePaintedRecord();
     void drawEventsCannotWriteAnotherRecord();
     void largeDataSetScrollsToEnd();
+    void valuesNeverShowCut_data();
+    void valuesNeverShowCut();
+    void longTitlesAreElided();
 };
 
 void TestDBGrid::gridMovesCursor_data()
@@ -500,6 +552,79 @@ void TestDBGrid::largeDataSetScrollsToEnd()
     QCOMPARE(b.grid->rowViewportPosition(19999) - b.grid->rowViewportPosition(19990), 9 * h);
     const QImage shot = b.grid->grab().toImage();
     QVERIFY(!shot.isNull());
+}
+
+void TestDBGrid::valuesNeverShowCut_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("kind"); // full, hashes or elided
+    const auto f = [](FieldType t) { return int(t); };
+    QTest::newRow("float that fits") << f(FieldType::Float) << QVariant(-1234.5) << 120 << "full";
+    QTest::newRow("float too wide") << f(FieldType::Float) << QVariant(1234567890123.45) << 60 << "hashes";
+    QTest::newRow("negative float too wide") << f(FieldType::Float) << QVariant(-123456789.123457) << 60 << "hashes";
+    QTest::newRow("exact decimal too wide") << f(FieldType::Bcd) << QVariant(QStringLiteral("-99999999999.99")) << 50 << "hashes";
+    QTest::newRow("integer too wide") << f(FieldType::LargeInt) << QVariant(qlonglong(1234567890123)) << 40 << "hashes";
+    QTest::newRow("date too wide") << f(FieldType::Date) << QVariant(QDate(2030, 12, 31)) << 30 << "hashes";
+    QTest::newRow("narrower than one sign") << f(FieldType::Float) << QVariant(500.25) << 9 << "hashes";
+    QTest::newRow("text that fits") << f(FieldType::String) << QVariant(QStringLiteral("現金")) << 120 << "full";
+    QTest::newRow("text too wide") << f(FieldType::String)
+                                   << QVariant(QStringLiteral("Accounts receivable from related parties")) << 90 << "elided";
+}
+
+// A figure wider than its cell shows a row of '#', never some of its digits; a text too wide ends
+// in "…". Either way the whole text is the cell's tooltip; a text that fits has none.
+void TestDBGrid::valuesNeverShowCut()
+{
+    QFETCH(int, type);
+    QFETCH(QVariant, value);
+    QFETCH(int, width);
+    QFETCH(QString, kind);
+    auto table = valueTable(FieldType(type), value);
+    DataSource source;
+    source.setDataSet(table.get());
+    DBGrid grid;
+    grid.setDataSource(&source);
+    grid.column(0)->setWidth(width);
+    grid.resize(300, 120);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    const QString full = table->field(0)->displayTextOf(table->valueAt(1, 0));
+    const QFontMetrics fm(grid.column(0)->font(), grid.viewport());
+    const int inner = width - 1 - 4; // the column line and the text margins
+    QString expected = full;
+    if (kind == QLatin1String("hashes"))
+        expected = QString(qMax(1, inner / fm.horizontalAdvance(QLatin1Char('#'))), QLatin1Char('#'));
+    else if (kind == QLatin1String("elided"))
+        expected = fm.elidedText(full, Qt::ElideRight, inner);
+    QCOMPARE(expected == full, kind == QLatin1String("full"));
+    if (kind == QLatin1String("elided"))
+        QVERIFY(expected.endsWith(QChar(0x2026)));
+
+    const QImage shot = grid.grab().toImage();
+    QVERIFY2(shot == withCellText(grid, shot, 1, 0, expected), qPrintable(QStringLiteral("not painted as \"%1\"").arg(expected)));
+    if (kind != QLatin1String("full"))
+        QVERIFY(shot != withCellText(grid, shot, 1, 0, full)); // the cut text is not what shows
+
+    const QRect cell = grid.visualRect(table->index(1, 0));
+    QCOMPARE(toolTipAt(grid.viewport(), cell.center()), kind == QLatin1String("full") ? QString() : full);
+}
+
+void TestDBGrid::longTitlesAreElided()
+{
+    Bound b(3);
+    const QString title = QStringLiteral("Amount received in the reporting period");
+    b.grid->column(1)->setTitle(title);
+    b.grid->column(1)->setWidth(60);
+    b.grid->column(0)->setTitle(QStringLiteral("月"));
+    QVERIFY(QTest::qWaitForWindowExposed(b.grid.get()));
+    QHeaderView* header = b.grid->horizontalHeader();
+    const QPoint cut(header->sectionViewportPosition(1) + 20, header->height() / 2);
+    const QPoint whole(header->sectionViewportPosition(0) + 5, header->height() / 2);
+    QCOMPARE(toolTipAt(header->viewport(), cut), title);
+    QCOMPARE(toolTipAt(header->viewport(), whole), QString());
 }
 
 FIXTURE_TEST_MAIN(TestDBGrid)

@@ -105,9 +105,15 @@ public:
     // A column's display text at the active record; empty when the column has no field.
     QString cellText(int dataCol) const;
     // Fills the rectangle with the painter's brush and writes the column's text at the active
-    // record in the painter's pen and font, aligned as the column says.
+    // record in the painter's pen and font, aligned as the column says. A figure too wide for the
+    // cell shows as a row of '#', a text too wide ends in "…"; the full text is the tooltip.
     void defaultDrawColumnCell(QPainter& painter, const QRect& rect, int dataCol, GridColumn* column,
                                DrawState state);
+    // The width that shows a column's title and each of its values in full (reads every row).
+    int fullWidth(int dataCol) const;
+    // The full text of a cell or a title that shows only part of it, else empty.
+    QString cellToolTip(const QModelIndex& index) const;
+    QString titleToolTip(int dataCol) const;
 
 Q_SIGNALS:
     // Raised for every data cell after its default drawing; the painter carries the cell's colours.
