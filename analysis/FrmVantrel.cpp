@@ -337,6 +337,9 @@ void TFormVantrel::Ed_AccNoButtonClick()
         }
     }
     bsSkinMessage1->warning(QStringLiteral("科目代號輸入錯誤..!"));
+    // The code the box held before is not the one picked: the next press must not query it.
+    if (!fits)
+        Ed_AccNo->clear();
     bsSkinEdit2->clear();
     Ed_AccNo->setFocus(Qt::OtherFocusReason);
 }
