@@ -277,6 +277,8 @@ private Q_SLOTS:
             const QString shown = fits ? text : QString(inner / fm.horizontalAdvance(QLatin1Char('#')), QLatin1Char('#'));
             QVERIFY2(shot == monthCellAs(grid, shot, r, shown), qPrintable(QStringLiteral("month %1 not painted as %2").arg(r + 1).arg(shown)));
             QCOMPARE(toolTipAt(grid->viewport(), grid->visualRect(grid->model()->index(r, 1)).center()), fits ? QString() : text);
+            // A screen reader hears the whole total either way.
+            QCOMPARE(QAccessible::queryAccessibleInterface(grid)->tableInterface()->cellAt(r, 1)->text(QAccessible::Name), text);
         }
         QVERIFY(whole >= 10); // the 99999999999.99 and -99999999999.99 among them
         QVERIFY(fm.horizontalAdvance(toolkit::floatToStr(-99999999999.99)) <= inner);

@@ -1,8 +1,11 @@
+#include <QAccessible>
 #include <QApplication>
 
+#include "tests/fixture/Accessible.h"
 #include "tests/fixture/Fixture.h"
 #include "toolkit/data/ClientDataSet.h"
 #include "toolkit/data/DataSource.h"
+#include "toolkit/data/Format.h"
 #include "toolkit/widgets/DBGrid.h"
 #include "toolkit/widgets/GridColumn.h"
 
@@ -162,6 +165,8 @@ private Q_SLOTS:
     void valuesNeverShowCut_data();
     void valuesNeverShowCut();
     void longTitlesAreElided();
+    void screenReaderHearsWhatIsPainted();
+    void screenReaderFollowsTheShape();
 };
 
 void TestDBGrid::gridMovesCursor_data()
@@ -625,6 +630,96 @@ void TestDBGrid::longTitlesAreElided()
     const QPoint whole(header->sectionViewportPosition(0) + 5, header->height() / 2);
     QCOMPARE(toolTipAt(header->viewport(), cut), title);
     QCOMPARE(toolTipAt(header->viewport(), whole), QString());
+}
+
+void TestDBGrid::screenReaderHearsWhatIsPainted()
+{
+    Bound b(5);
+    b.grid->column(0)->setTitle(QStringLiteral("代號"));
+    b.grid->column(1)->setWidth(30); // too narrow for the amounts from 10 on
+    b.table->setRecNo(2);
+    QVERIFY(QTest::qWaitForWindowExposed(b.grid.get()));
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(b.grid.get());
+    QVERIFY(table);
+    QCOMPARE(table->role(), QAccessible::Table);
+    QAccessibleTableInterface* t = table->tableInterface();
+    QVERIFY(t);
+    QCOMPARE(t->rowCount(), 5);
+    QCOMPARE(t->columnCount(), 2);
+    QCOMPARE(table->childCount(), 6 * 3);
+
+    // Titles as painted: the column's own title, else the field's label or name.
+    QCOMPARE(fixture::columnHeaders(table), QStringList({QStringLiteral("代號"), QStringLiteral("AMOUNT")}));
+    QCOMPARE(t->columnDescription(0), QStringLiteral("代號"));
+    // The indicator marks the current record only.
+    QCOMPARE(fixture::rowHeaders(table), QStringList({QString(), QString(), QStringLiteral("目前記錄"), QString(), QString()}));
+    QCOMPARE(t->rowDescription(2), QStringLiteral("目前記錄"));
+    b.table->edit();
+    QCOMPARE(t->rowDescription(2), QStringLiteral("目前記錄，編輯中"));
+    b.table->cancel();
+
+    // Cells: the whole text, also where "#" shows; the current record's row is the selected one.
+    QAccessibleInterface* cell = t->cellAt(4, 1);
+    QVERIFY(cell);
+    QCOMPARE(cell->role(), QAccessible::Cell);
+    QCOMPARE(cell->text(QAccessible::Name), toolkit::floatToStr(6));
+    b.table->edit();
+    b.table->field(1)->setAsFloat(1234567890.25);
+    b.table->post();
+    QCOMPARE(t->cellAt(2, 1)->text(QAccessible::Name), toolkit::floatToStr(1234567890.25));
+    QCOMPARE(t->selectedRows(), QList<int>{2});
+    QVERIFY(t->isRowSelected(2));
+    QVERIFY(!t->isRowSelected(1));
+    QCOMPARE(t->selectedCellCount(), 2);
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 2; ++c) {
+            QAccessibleInterface* i = t->cellAt(r, c);
+            QCOMPARE(i->state().selected, r == 2);
+            QCOMPARE(i->tableCellInterface()->isSelected(), r == 2);
+            QCOMPARE(i->tableCellInterface()->rowIndex(), r);
+            QCOMPARE(i->tableCellInterface()->columnIndex(), c);
+            QCOMPARE(table->indexOfChild(i), (r + 1) * 3 + c + 1);
+            QCOMPARE(i->parent(), table);
+        }
+    QAccessibleTableCellInterface* ci = t->cellAt(3, 0)->tableCellInterface();
+    QCOMPARE(ci->columnHeaderCells().value(0)->text(QAccessible::Name), QStringLiteral("代號"));
+    QCOMPARE(ci->columnHeaderCells().value(0)->role(), QAccessible::ColumnHeader);
+    QCOMPARE(ci->rowHeaderCells().value(0)->role(), QAccessible::RowHeader);
+
+    // Where things are: a point on a cell, a title, an indicator.
+    const QRect r = t->cellAt(1, 0)->rect();
+    QCOMPARE(r, QRect(b.grid->viewport()->mapToGlobal(b.grid->visualRect(b.table->index(1, 0)).topLeft()),
+                      b.grid->visualRect(b.table->index(1, 0)).size()));
+    QCOMPARE(table->childAt(r.center().x(), r.center().y()), t->cellAt(1, 0));
+    const QRect title = table->child(2)->rect();
+    QCOMPARE(table->childAt(title.center().x(), title.center().y()), table->child(2));
+    const QRect mark = table->child(3 * 3)->rect();
+    QCOMPARE(table->childAt(mark.center().x(), mark.center().y())->text(QAccessible::Name), QStringLiteral("目前記錄"));
+
+    // Selecting a row moves the cursor there.
+    QVERIFY(t->selectRow(4));
+    QCOMPARE(b.table->recNo(), 4);
+    QCOMPARE(t->selectedRows(), QList<int>{4});
+}
+
+void TestDBGrid::screenReaderFollowsTheShape()
+{
+    Bound b(5);
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(b.grid.get());
+    QAccessibleInterface* cell = table->tableInterface()->cellAt(4, 1);
+    QCOMPARE(cell->text(QAccessible::Name), toolkit::floatToStr(6));
+    b.table->setRecNo(4);
+    QVERIFY(cell->state().selected);
+    QCOMPARE(table->child(5 * 3)->text(QAccessible::Name), QStringLiteral("目前記錄"));
+    QCOMPARE(table->child(1 * 3)->text(QAccessible::Name), QString());
+    // Closed: the titles stay, there are no rows; the cell of a row that is gone is no more.
+    b.table->close();
+    QCOMPARE(table->childCount(), 1);
+    QVERIFY(!cell->isValid() || cell->text(QAccessible::Name).isEmpty());
+    b.table->createDataSet();
+    QCOMPARE(table->tableInterface()->rowCount(), 0);
+    QCOMPARE(table->childCount(), 3);
+    QCOMPARE(table->child(1)->text(QAccessible::Name), QStringLiteral("CODE"));
 }
 
 FIXTURE_TEST_MAIN(TestDBGrid)

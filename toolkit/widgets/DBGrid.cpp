@@ -5,11 +5,13 @@
 #include "toolkit/data/DataSource.h"
 #include "toolkit/data/Field.h"
 #include "toolkit/widgets/CellText.h"
+#include "toolkit/widgets/DBGridAccessible.h"
 #include "toolkit/widgets/DBGridDelegate.h"
 #include "toolkit/widgets/DBGridHeader.h"
 #include "toolkit/widgets/GridColumn.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -60,6 +62,12 @@ DBGrid::DBGrid(QWidget* parent)
       m_delegate(new DBGridDelegate(this)),
       m_titleFont(font())
 {
+    // Installed on first use: the library must not run code at load time.
+    static bool factoryInstalled = false;
+    if (!factoryInstalled) {
+        QAccessible::installFactory(&DBGridAccessible::create);
+        factoryInstalled = true;
+    }
     setHorizontalHeader(m_titleHeader);
     setVerticalHeader(m_indicatorHeader);
     setItemDelegate(m_delegate);
@@ -617,6 +625,20 @@ void DBGrid::drawTitle(QPainter& painter, const QRect& rect, GridColumn* column)
     painter.drawText(textRect, int(align | Qt::AlignVCenter | Qt::TextSingleLine),
                      fitCellText(text, painter.fontMetrics(), textRect.width(), false));
     painter.restore();
+}
+
+QString DBGrid::indicatorText(int record) const
+{
+    if (!hasActiveDataLink() || m_dataSet->recNo() < 0 || record != m_dataSet->recNo())
+        return QString();
+    switch (m_dataSet->state()) {
+    case DataSet::State::Edit:
+        return QStringLiteral("目前記錄，編輯中");
+    case DataSet::State::Insert:
+        return QStringLiteral("目前記錄，新增中");
+    default:
+        return QStringLiteral("目前記錄");
+    }
 }
 
 void DBGrid::drawIndicatorMark(QPainter& painter, const QRect& rect)

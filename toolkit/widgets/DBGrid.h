@@ -109,6 +109,9 @@ public:
     // cell shows as a row of '#', a text too wide ends in "…"; the full text is the tooltip.
     void defaultDrawColumnCell(QPainter& painter, const QRect& rect, int dataCol, GridColumn* column,
                                DrawState state);
+    // What the indicator cell of a record means, as it paints it: the current record, being
+    // edited or inserted; empty for the records it leaves blank.
+    QString indicatorText(int record) const;
     // The width that shows a column's title and each of its values in full (reads every row).
     int fullWidth(int dataCol) const;
     // The full text of a cell or a title that shows only part of it, else empty.
