@@ -14,17 +14,17 @@ using Kind = DBGridCellAccessible::Kind;
 
 int modelRows(const DBGrid* g)
 {
-    return g->model() ? g->model()->rowCount() : 0;
+    return g && g->model() ? g->model()->rowCount() : 0;
 }
 
 int modelColumns(const DBGrid* g)
 {
-    return g->model() ? g->model()->columnCount() : 0;
+    return g && g->model() ? g->model()->columnCount() : 0;
 }
 
 int currentRecord(const DBGrid* g)
 {
-    const DataSet* ds = g->dataSet();
+    const DataSet* ds = g ? g->dataSet() : nullptr;
     return ds && ds->active() && g->model() == ds ? ds->recNo() : -1;
 }
 } // namespace
@@ -45,7 +45,8 @@ QAccessibleInterface* DBGridAccessible::create(const QString&, QObject* object)
 
 DBGrid* DBGridAccessible::grid() const
 {
-    return static_cast<DBGrid*>(widget());
+    // Null once the grid is being destroyed: then it has no rows, columns or children.
+    return isValid() ? static_cast<DBGrid*>(widget()) : nullptr;
 }
 
 void DBGridAccessible::dropChildren() const
@@ -74,7 +75,7 @@ int DBGridAccessible::childCount() const
 
 QAccessibleInterface* DBGridAccessible::child(int index) const
 {
-    if (index < 0 || index >= childCount())
+    if (!grid() || index < 0 || index >= childCount())
         return nullptr;
     const int columns = modelColumns(grid());
     if (columns != m_childColumns) {
@@ -100,7 +101,7 @@ QAccessibleInterface* DBGridAccessible::child(int index) const
 int DBGridAccessible::indexOfChild(const QAccessibleInterface* child) const
 {
     const auto* cell = dynamic_cast<const DBGridCellAccessible*>(child);
-    if (!cell || cell->grid() != grid() || !cell->isValid())
+    if (!cell || !grid() || cell->grid() != grid() || !cell->isValid())
         return -1;
     return childIndex(grid(), cell->rowIndex(), cell->columnIndex());
 }
@@ -108,6 +109,8 @@ int DBGridAccessible::indexOfChild(const QAccessibleInterface* child) const
 QAccessibleInterface* DBGridAccessible::childAt(int x, int y) const
 {
     const DBGrid* g = grid();
+    if (!g)
+        return nullptr;
     const QPoint global(x, y);
     const QWidget* viewport = g->viewport();
     const QHeaderView* titles = g->horizontalHeader();
@@ -134,6 +137,8 @@ QAccessibleInterface* DBGridAccessible::childAt(int x, int y) const
 
 QAccessibleInterface* DBGridAccessible::focusChild() const
 {
+    if (!grid())
+        return nullptr;
     const QModelIndex cur = grid()->currentIndex();
     if (!cur.isValid() || !grid()->hasFocus())
         return nullptr;
@@ -169,13 +174,13 @@ int DBGridAccessible::rowCount() const
 
 QString DBGridAccessible::columnDescription(int column) const
 {
-    const GridColumn* c = grid()->column(column);
+    const GridColumn* c = grid() ? grid()->column(column) : nullptr;
     return c && column < columnCount() ? c->title() : QString();
 }
 
 QString DBGridAccessible::rowDescription(int row) const
 {
-    return grid()->indicatorText(row);
+    return grid() ? grid()->indicatorText(row) : QString();
 }
 
 int DBGridAccessible::selectedCellCount() const
@@ -232,7 +237,7 @@ bool DBGridAccessible::isRowSelected(int row) const
 
 bool DBGridAccessible::selectRow(int row)
 {
-    DataSet* ds = grid()->dataSet();
+    DataSet* ds = grid() ? grid()->dataSet() : nullptr;
     if (!ds || !ds->active() || row < 0 || row >= rowCount())
         return false;
     return guard(grid(), [&] { ds->setRecNo(row); }) && ds->recNo() == row;
