@@ -32,10 +32,15 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QWindow>
 
 namespace {
+
+// The month grid's designed column widths.
+constexpr int MonthWidth = 34;
+constexpr int AmountWidth = 118;
 
 const QStringList& sansSerif()
 {
@@ -236,13 +241,15 @@ void TFormVantrel::FormCreate()
     }
     zebdbgrid1->column(0)->setTitle(QStringLiteral("月"));
     zebdbgrid1->column(1)->setTitle(QStringLiteral("收支金額"));
-    zebdbgrid1->column(0)->setWidth(34);
-    zebdbgrid1->column(1)->setWidth(118);
+    zebdbgrid1->column(0)->setWidth(MonthWidth);
+    zebdbgrid1->column(1)->setWidth(AmountWidth);
 }
 
 void TFormVantrel::bsSkinButton1Click()
 {
     const toolkit::WaitCursor wait;
+    // However the press ends, the totals it wrote are shown whole.
+    const auto fitWhenDone = qScopeGuard([this] { fitAmountColumn(); });
     Series1->clear();
     CDS_TMP->first();
     while (!CDS_TMP->eof()) {
@@ -262,6 +269,18 @@ void TFormVantrel::bsSkinButton1Click()
         Series1->add(total, CDS_TMP->fieldByName(QStringLiteral("MM"))->asString() + QStringLiteral("月"), color);
         CDS_TMP->next();
     }
+}
+
+void TFormVantrel::fitAmountColumn()
+{
+    // Never narrower than designed; never wider than the panel leaves beside the months, where a
+    // total still too wide shows the overflow sign.
+    toolkit::GridColumn* month = zebdbgrid1->column(0);
+    toolkit::GridColumn* amount = zebdbgrid1->column(1);
+    if (!month || !amount)
+        return;
+    const int room = zebdbgrid1->viewport()->width() - month->width();
+    amount->setWidth(qMax(AmountWidth, qMin(zebdbgrid1->fullWidth(1), room)));
 }
 
 void TFormVantrel::bsSkinButton2Click()
@@ -318,6 +337,9 @@ void TFormVantrel::Ed_AccNoButtonClick()
         }
     }
     bsSkinMessage1->warning(QStringLiteral("科目代號輸入錯誤..!"));
+    // The code the box held before is not the one picked: the next press must not query it.
+    if (!fits)
+        Ed_AccNo->clear();
     bsSkinEdit2->clear();
     Ed_AccNo->setFocus(Qt::OtherFocusReason);
 }

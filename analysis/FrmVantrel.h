@@ -98,6 +98,8 @@ private:
     // Runs the account box's exit check before the focus would leave it; false keeps it there.
     bool leaveAccountBox();
     bool isInsideAccountBox(const QWidget* w) const;
+    // The amount column as wide as the widest total needs, within the grid's panel.
+    void fitAmountColumn();
 
     std::unique_ptr<Ui::FrmVantrel> ui;
     QPointer<QWindow> m_window; // watched for clicks that would move the focus

@@ -60,7 +60,9 @@ private Q_SLOTS:
         m_db = TestDatabase::sample(QStringLiteral("account"));
         QVERIFY(m_db);
         m_db->execute(QStringLiteral("insert into ACC_KIND values ('A1', '暫付款', 'A', '其他');\n"
-                                     "insert into ACC_KIND values ('4991', 'O''Brien 顧問費', '4', '營業收入');"));
+                                     "insert into ACC_KIND values ('4991', 'O''Brien 顧問費', '4', '營業收入');\n"
+                                     "insert into ACC_KIND values ('41011', '超長代號', '4', '營業收入');\n"
+                                     "insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '03', '4101', 700);"));
     }
 
     void init() { fixture::useDatabase(*m_db); }
@@ -223,6 +225,28 @@ private Q_SLOTS:
         QCOMPARE(form->bsSkinEdit2->text(), QString());
         QCOMPARE(form->Ed_AccNo->text(), QStringLiteral("4102"));
         QTRY_COMPARE(focusName(), QStringLiteral("Ed_AccNo"));
+    }
+
+    // A picked code longer than the box holds is refused whole: neither the code nor the name of
+    // the account shown before stays, so the next press queries no account.
+    void aPickedCodeTooLongEmptiesBothBoxes()
+    {
+        harness::Form form;
+        fixture::ModalAnswerer warnings(Warning, QStringLiteral("message"), QStringLiteral("buttonOK"));
+        pickInLookup(QStringLiteral("4101"));
+        QTest::mouseClick(harness::lookupButton(form.get()), Qt::LeftButton);
+        QTRY_COMPARE(form->bsSkinEdit2->text(), QStringLiteral("銷貨收入"));
+        QCOMPARE(form->Ed_AccNo->text(), QStringLiteral("4101"));
+
+        pickInLookup(QStringLiteral("41011"));
+        QTest::mouseClick(harness::lookupButton(form.get()), Qt::LeftButton);
+        QTRY_COMPARE(warnings.texts(), QStringList{QStringLiteral("科目代號輸入錯誤..!")});
+        QCOMPARE(form->Ed_AccNo->text(), QString());
+        QCOMPARE(form->bsSkinEdit2->text(), QString());
+        QTRY_COMPARE(focusName(), QStringLiteral("Ed_AccNo"));
+
+        harness::press(form.get(), QStringLiteral("2030"), form->Ed_AccNo->text());
+        QCOMPARE(harness::gridAmounts(form.get()), harness::zeroMonths());
     }
 
     void theAccountListIsReadOncePerDialog()

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "tests/analysis/FormHarness.h"
+#include "tests/fixture/Accessible.h"
 #include "tests/fixture/Dialogs.h"
 #include "tests/fixture/Fixture.h"
 
@@ -61,6 +62,46 @@ private Q_SLOTS:
         QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(form->Chart1);
         QVERIFY(chart);
         QCOMPARE(chart->childCount(), 0);
+    }
+
+    // The month grid as a screen reader hears it: the painted titles, the indicator on the
+    // current month only, that month's row selected, and the grid's keys moving both.
+    void screenReaderHearsTheMonthGridAsPainted()
+    {
+        harness::Form form;
+        QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(form->zebdbgrid1);
+        QVERIFY(grid);
+        QAccessibleTableInterface* table = grid->tableInterface();
+        QVERIFY(table);
+        QCOMPARE(fixture::columnHeaders(grid), QStringList({QStringLiteral("月"), QStringLiteral("收支金額")}));
+        // The month table is built by appending: December is the current record.
+        const int current = form->CDS_TMP->recNo();
+        QCOMPARE(current, 11);
+        QStringList indicators(12);
+        indicators[current] = QStringLiteral("目前記錄");
+        QCOMPARE(fixture::rowHeaders(grid), indicators);
+        for (int r = 0; r < 12; ++r) {
+            QCOMPARE(table->cellAt(r, 0)->text(QAccessible::Name), QStringLiteral("%1").arg(r + 1, 2, 10, QLatin1Char('0')));
+            QCOMPARE(table->cellAt(r, 1)->text(QAccessible::Name), QStringLiteral("0"));
+            QCOMPARE(table->cellAt(r, 1)->state().selected, r == current);
+        }
+        QCOMPARE(table->selectedRows(), QList<int>{current});
+        form->CDS_TMP->first();
+
+        form->zebdbgrid1->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(form->zebdbgrid1->hasFocus());
+        QTest::keyClick(form->zebdbgrid1, Qt::Key_Down);
+        QTest::keyClick(form->zebdbgrid1, Qt::Key_Down);
+        QCOMPARE(form->CDS_TMP->recNo(), 2);
+        QCOMPARE(table->selectedRows(), QList<int>{2});
+        QCOMPARE(table->rowDescription(2), QStringLiteral("目前記錄"));
+        QCOMPARE(table->rowDescription(0), QString());
+        QAccessibleInterface* focus = grid->focusChild();
+        QVERIFY(focus);
+        QCOMPARE(focus->text(QAccessible::Name), QStringLiteral("03"));
+        QVERIFY(focus->state().focused);
+        QVERIFY(focus->state().selected);
+        QCOMPARE(focus->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name), QStringLiteral("月"));
     }
 
     void enterAndEscStepTheFocus_data()

@@ -23,6 +23,11 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QToolTip>
 
 using fixture::TestDatabase;
 
@@ -41,6 +46,16 @@ insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '06', 'T302', 10
 insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '06', 'T302', -100.00);
 insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '04', 'T303', 1234567.89);
 insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '04', 'T303', -2469135.78);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '08', 'T304', -500.25);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '09', 'T304', 500.25);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '01', 'T305', 1234567890123.45);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '02', 'T305', -99999999999.99);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '03', 'T305', 99999999999.99);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '04', 'T305', -9999999999999.99);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '05', 'T305', 9999999999999.99);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '05', 'T305', 9999999999999.99);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '05', 'T305', 9999999999999.99);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '06', 'T305', -0.01);
 )";
 
 QStringList zeroMonthsBut(const QMap<QString, QString>& months)
@@ -54,6 +69,33 @@ QStringList zeroMonthsBut(const QMap<QString, QString>& months)
 }
 
 using harness::press;
+
+// The month grid as it would look if its amount cell of row showed exactly text: the row's
+// stripe colour and the column's font, as the grid paints a cell that is not highlighted.
+QImage monthCellAs(Tzebdbgrid* g, const QImage& shot, int row, const QString& text)
+{
+    QImage out = shot;
+    QRect inner(g->columnViewportPosition(1), g->rowViewportPosition(row), g->columnWidth(1) - 1, g->rowHeight(row) - 1);
+    inner.translate(g->viewport()->mapTo(g, QPoint(0, 0)));
+    QPainter p(&out);
+    p.fillRect(inner, toolkit::toQColor((row - g->rowAt(0)) % 2 ? g->zebraColor() : g->column(1)->color()));
+    p.setClipRect(inner);
+    p.setFont(g->column(1)->font());
+    p.setPen(toolkit::toQColor((row - g->rowAt(0)) % 2 ? g->zebraFontColor() : g->column(1)->fontColor()));
+    p.drawText(inner.adjusted(2, 0, -2, 0), int(Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine), text);
+    return out;
+}
+
+// The tooltip a pause of the mouse over a point of a widget brings.
+QString toolTipAt(QWidget* w, const QPoint& pos)
+{
+    QToolTip::hideText(); // goes after a short delay
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000))
+        return QStringLiteral("(a tooltip stays)");
+    QHelpEvent e(QEvent::ToolTip, pos, w->mapToGlobal(pos));
+    QCoreApplication::sendEvent(w, &e);
+    return QToolTip::text();
+}
 
 int rowCount(const QString& table)
 {
@@ -208,6 +250,83 @@ private Q_SLOTS:
         QLocale::setDefault(saved);
         QCOMPARE(ramt, total);
         QCOMPARE(shown, expected);
+    }
+
+    // Totals as wide as an account's year can be: the amount column grows to show them, within
+    // the grid's panel; one still too wide shows the overflow sign and tells its value on demand.
+    void everyTotalShowsWholeOrAsOverflow()
+    {
+        harness::Form form;
+        Tzebdbgrid* grid = form->zebdbgrid1;
+        press(form.get(), QStringLiteral("2030"), QStringLiteral("T305"));
+        QCOMPARE(grid->model()->index(0, 1).data().toString(), toolkit::floatToStr(1234567890123.45));
+        const int room = grid->viewport()->width() - grid->columnWidth(0);
+        QVERIFY(grid->fullWidth(1) > 118);
+        QCOMPARE(grid->columnWidth(1), qMin(grid->fullWidth(1), room));
+        QCOMPARE(grid->horizontalScrollBar()->isVisible(), false);
+        QCOMPARE(grid->verticalScrollBar()->isVisible(), false);
+
+        const QImage shot = grid->grab().toImage();
+        const QFontMetrics fm(grid->column(1)->font(), grid->viewport());
+        const int inner = grid->columnWidth(1) - 1 - 4;
+        int whole = 0;
+        for (int r = 0; r < 12; ++r) {
+            const QString text = grid->model()->index(r, 1).data().toString();
+            const bool fits = fm.horizontalAdvance(text) <= inner;
+            whole += fits;
+            const QString shown = fits ? text : QString(inner / fm.horizontalAdvance(QLatin1Char('#')), QLatin1Char('#'));
+            QVERIFY2(shot == monthCellAs(grid, shot, r, shown), qPrintable(QStringLiteral("month %1 not painted as %2").arg(r + 1).arg(shown)));
+            QCOMPARE(toolTipAt(grid->viewport(), grid->visualRect(grid->model()->index(r, 1)).center()), fits ? QString() : text);
+            // A screen reader hears the whole total either way.
+            QCOMPARE(QAccessible::queryAccessibleInterface(grid)->tableInterface()->cellAt(r, 1)->text(QAccessible::Name), text);
+        }
+        QVERIFY(whole >= 10); // the issue's 99999999999.99 and -99999999999.99 among them
+        QVERIFY(fm.horizontalAdvance(toolkit::floatToStr(-99999999999.99)) <= inner);
+
+        // Smaller totals: back to the designed width.
+        press(form.get(), QStringLiteral("2030"), QStringLiteral("T301"));
+        QCOMPARE(grid->columnWidth(1), 118);
+    }
+
+    // Locales whose minus sign carries a direction mark, one with digits of its own: the
+    // negative total reads back negative, is drawn red below the zero line, and reads as written.
+    void negativeTotalsHangBelowTheZeroLine_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("he_IL") << "he_IL";
+        QTest::newRow("ar_EG") << "ar_EG";
+        QTest::newRow("fa_IR") << "fa_IR";
+        QTest::newRow("en_US") << "en_US";
+    }
+
+    void negativeTotalsHangBelowTheZeroLine()
+    {
+        QFETCH(QString, locale);
+        const QLocale saved;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(saved); });
+        harness::ErrorBoxes errors;
+        harness::Form form;
+        press(form.get(), QStringLiteral("2030"), QStringLiteral("T304"));
+        QCOMPARE(errors.messages(), QStringList());
+        form->CDS_TMP->setRecNo(7);
+        QCOMPARE(form->CDS_TMP->fieldByName(QStringLiteral("RAMT"))->asFloat(), -500.25);
+        form->CDS_TMP->setRecNo(8);
+        QCOMPARE(form->CDS_TMP->fieldByName(QStringLiteral("RAMT"))->asFloat(), 500.25);
+        const QString shown = form->zebdbgrid1->model()->index(7, 1).data().toString();
+        QCOMPARE(shown, toolkit::floatToStr(-500.25));
+        QVERIFY(shown.contains(QLocale(locale).negativeSign()));
+        QCOMPARE(harness::bars(form.get())[7], QStringLiteral("08月=%1 red").arg(shown));
+        QCOMPARE(harness::bars(form.get())[8], QStringLiteral("09月=%1 blue").arg(toolkit::floatToStr(500.25)));
+        const QRectF below = form->Chart1->barRect(0, 7);
+        const QRectF above = form->Chart1->barRect(0, 8);
+        QVERIFY(below.height() > 10);
+        QVERIFY(below.top() >= form->Chart1->zeroLineY() - 1);
+        QVERIFY(above.bottom() <= form->Chart1->zeroLineY() + 1);
+        QVERIFY(qAbs(below.height() - above.height()) <= 1); // the same amount either side, to the pixel
+        // On screen: the bar's middle is red.
+        const QImage shot = form->Chart1->grab().toImage();
+        QCOMPARE(shot.pixelColor(below.center().toPoint()), toolkit::toQColor(toolkit::colors::Red));
     }
 
     void theWaitCursorShowsWhileThePressRuns()

@@ -239,6 +239,150 @@ private Q_SLOTS:
         QCOMPARE(b, QStringLiteral("10000"));
         QCOMPARE(c, QStringLiteral("0"));
     }
+
+    // Every locale Qt knows, those whose signs carry direction marks and those with digits of
+    // their own included: the text of a number reads back as that number.
+    void everyLocaleReadsBackWhatItWrites_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        const QList<QLocale> all = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+        QVERIFY(all.size() > 500);
+        for (const QLocale& l : all)
+            QTest::newRow(qPrintable(l.bcp47Name() + QLatin1Char(' ') + l.name())) << l;
+    }
+
+    void everyLocaleReadsBackWhatItWrites()
+    {
+        QFETCH(QLocale, locale);
+        const double values[] = {0.01, -0.01, 500.25, -500.25, 1234567.89, -1234567.89, 99999999999.99, -99999999999.99,
+                                 0, 1e15, -1e15, 1e-7, -1.5e-7, 123456789.123457, -1.23456789012345e20};
+        const QLocale saved;
+        QLocale::setDefault(locale);
+        QStringList wrong;
+        for (double v : values) {
+            const QString shown = floatToStr(v);
+            QString plain = shown; // as typed, without the marks that steer the text's direction
+            plain.remove(QChar(0x200E)).remove(QChar(0x200F)).remove(QChar(0x061C));
+            QLocale ql = locale;
+            ql.setNumberOptions(QLocale::OmitGroupSeparator);
+            for (const QString& text : {shown, plain, ql.toString(v, 'g', 15)}) {
+                bool ok = false;
+                const double back = strToFloat(text, &ok);
+                if (!ok || back != v)
+                    wrong << QStringLiteral("%1 -> \"%2\" -> %3").arg(v, 0, 'g', 17).arg(text).arg(back, 0, 'g', 17);
+            }
+        }
+        for (const char* exact : {"-500.25", "500.25", "-99999999999.99", "0.01"}) {
+            const QString shown = decimalToDisplay(QString::fromLatin1(exact));
+            bool ok = false;
+            const double back = strToFloat(shown, &ok);
+            if (!ok || back != QByteArray(exact).toDouble())
+                wrong << QStringLiteral("%1 -> \"%2\" -> %3").arg(QLatin1String(exact), shown).arg(back, 0, 'g', 17);
+        }
+        QLocale::setDefault(saved);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    }
+
+    void generalFormatWritesExponentsAsAccountsDo_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        const struct {
+            const char* locale;
+            double value;
+            const char* text;
+        } cases[] = {
+            {"en_US", 1e15, "1E15"},
+            {"en_US", -1e15, "-1E15"},
+            {"en_US", 1.5e20, "1.5E20"},
+            {"en_US", 1e-7, "1E-7"},
+            {"en_US", -2.5e-9, "-2.5E-9"},
+            {"en_US", 1.23456789012345e-10, "1.23456789012345E-10"},
+            {"en_US", 999999999999999, "999999999999999"},
+            {"en_US", 999999999999999.9, "1E15"}, // rounded to 15 digits first
+            {"en_US", 1234567890123.45, "1234567890123.45"},
+            {"en_US", 123456789.123457, "123456789.123457"},
+            {"en_US", 0.00001, "0.00001"},
+            {"en_US", 0.000001, "1E-6"},
+            {"en_US", 0.0001234, "0.0001234"},
+            {"de_DE", 1.5e-7, "1,5E-7"},
+            {"de_DE", 2e16, "2E16"},
+            {"zh_TW", -1e15, "-1E15"},
+        };
+        for (const auto& c : cases)
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(c.locale)).arg(c.value, 0, 'g', 17)))
+                << QString::fromLatin1(c.locale) << c.value << QString::fromUtf8(c.text);
+    }
+
+    void generalFormatWritesExponentsAsAccountsDo()
+    {
+        QFETCH(QString, locale);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        const QLocale saved;
+        QLocale::setDefault(QLocale(locale));
+        const QString shown = floatToStr(value);
+        bool ok = false;
+        const double back = strToFloat(shown, &ok);
+        QLocale::setDefault(saved);
+        QCOMPARE(shown, text);
+        QVERIFY(ok);
+        QCOMPARE(back, QByteArray::number(value, 'g', 15).toDouble());
+    }
+
+    void typedNumbersRead_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        QTest::newRow("grouped") << "en_US" << "1,234,567.89" << 1234567.89;
+        QTest::newRow("grouped de") << "de_DE" << "1.234.567,89" << 1234567.89;
+        QTest::newRow("lower-case exponent") << "en_US" << "1e15" << 1e15;
+        QTest::newRow("exponent with plus") << "en_US" << "1E+15" << 1e15;
+        QTest::newRow("plus sign") << "en_US" << "+12.5" << 12.5;
+        QTest::newRow("hyphen in he_IL") << "he_IL" << "-500.25" << -500.25;
+        QTest::newRow("ASCII digits in ar_EG") << "ar_EG" << QString::fromUtf8("-500٫25") << -500.25;
+    }
+
+    void typedNumbersRead()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        const QLocale saved;
+        QLocale::setDefault(QLocale(locale));
+        bool ok = false;
+        const double back = strToFloat(text, &ok);
+        QLocale::setDefault(saved);
+        QVERIFY(ok);
+        QCOMPARE(back, value);
+    }
+
+    void halfNumbersDoNotRead_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("sign only") << "en_US" << "-";
+        QTest::newRow("exponent only") << "en_US" << "E5";
+        QTest::newRow("no exponent digits") << "en_US" << "1E";
+        QTest::newRow("two points") << "en_US" << "1.2.3";
+        QTest::newRow("trailing text") << "en_US" << "12 apples";
+        QTest::newRow("mark only") << "he_IL" << QString(QChar(0x200E));
+    }
+
+    void halfNumbersDoNotRead()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        const QLocale saved;
+        QLocale::setDefault(QLocale(locale));
+        bool ok = true;
+        const double back = strToFloat(text, &ok);
+        QLocale::setDefault(saved);
+        QVERIFY(!ok);
+        QCOMPARE(back, 0.0);
+    }
 };
 
 FIXTURE_TEST_MAIN(TestDataSet)

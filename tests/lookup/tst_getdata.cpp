@@ -2,20 +2,25 @@
 
 #include "data/DataModPub.h"
 #include "lookup/Getdata.h"
+#include "tests/fixture/Accessible.h"
 #include "tests/fixture/Fixture.h"
+#include "tests/fixture/PaintedText.h"
 #include "toolkit/app/ErrorBox.h"
 #include "toolkit/data/ClientDataSet.h"
 #include "toolkit/data/DataSetProvider.h"
 #include "toolkit/data/DataSource.h"
+#include "toolkit/data/Format.h"
 #include "toolkit/data/SqlConnection.h"
 #include "toolkit/data/SqlDataSet.h"
 #include "toolkit/widgets/DBGrid.h"
 #include "toolkit/widgets/DBNavButton.h"
 #include "toolkit/widgets/GridColumn.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -25,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <algorithm>
 #include <functional>
@@ -178,6 +184,42 @@ void search(TFrmgetdata* d, int field, int mode, const QString& text)
     QTest::mouseClick(part<QToolButton>(d, "SpeedButton1"), Qt::LeftButton);
 }
 
+// Rows of any statement, with the fields the result brings (no design fields).
+struct Rows {
+    toolkit::SqlDataSet sql;
+    toolkit::DataSetProvider provider;
+    ClientDataSet cds;
+    DataSource source;
+
+    explicit Rows(const QString& statement)
+    {
+        sql.setConnectionResolver(&dataModPubConnection);
+        sql.setCommandText(statement);
+        provider.setDataSet(&sql);
+        provider.setAllowCommandText(true);
+        cds.setProvider(&provider);
+        cds.open();
+    }
+};
+
+// The tooltip a pause of the mouse over a point of a widget brings.
+QString toolTipAt(QWidget* w, const QPoint& pos)
+{
+    QToolTip::hideText(); // goes after a short delay
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000))
+        return QStringLiteral("(a tooltip stays)");
+    QHelpEvent e(QEvent::ToolTip, pos, w->mapToGlobal(pos));
+    QCoreApplication::sendEvent(w, &e);
+    return QToolTip::text();
+}
+
+// The text painted in a data cell of a grid (runs in fonts of their own joined).
+QString paintedInCell(toolkit::DBGrid* grid, int row, int col)
+{
+    const QRect cell = grid->visualRect(grid->model()->index(row, col));
+    return fixture::paintedTextsIn(grid, cell.translated(grid->viewport()->mapTo(grid, QPoint(0, 0)))).join(QString());
+}
+
 } // namespace
 
 class TestGetdata : public QObject {
@@ -214,6 +256,8 @@ private Q_SLOTS:
     void cancelAndCloseButtonAreNotConfirmations();
     void hostileNames_data();
     void hostileNames();
+    void figuresAndTextsNeverShowCut();
+    void screenReaderHearsTheGridAsPainted();
 
 private:
     // SQL through isql. An embedded database admits one process at a time, so our connection lets
@@ -236,7 +280,11 @@ void TestGetdata::initTestCase()
         "insert into ACC_KIND (ACC_NO, ACC_NAME, KIND_CODE, KIND_CODE_NAME) values ('41', '營業收入總額', '4', '營業收入');\n"
         "insert into ACC_KIND (ACC_NO, ACC_NAME, KIND_CODE, KIND_CODE_NAME) values ('411', '勞務收入合計', '4', '營業收入');\n"
         "insert into ACC_KIND (ACC_NO, ACC_NAME, KIND_CODE, KIND_CODE_NAME) values ('5410', '其他營業成本', '5', '營業成本');\n"
-        "insert into ACC_KIND (ACC_NO, ACC_NAME, KIND_CODE, KIND_CODE_NAME) values ('9999', null, '9', null);\n"));
+        "insert into ACC_KIND (ACC_NO, ACC_NAME, KIND_CODE, KIND_CODE_NAME) values ('9999', null, '9', null);\n"
+        "insert into ACC_KIND (ACC_NO, ACC_NAME, KIND_CODE, KIND_CODE_NAME)"
+        " values ('7001', '應收關係人款項長期投資評價調整及其他項目', '7', '其他');\n"
+        "insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '01', 'L1', -9999999999999.99);\n"
+        "insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '02', 'L1', 12.5);\n"));
     fixture::useDatabase(*m_db);
     m_module = std::make_unique<TDataModPub>();
     DataModPub = m_module.get();
@@ -851,6 +899,80 @@ void TestGetdata::hostileNames()
         QVERIFY(dlg->isVisible());
     });
     QCOMPARE(isqlCount(QStringLiteral("1 = 1")), before);
+}
+
+// A figure too wide for its column shows "#" and never some of its digits, a long name ends in
+// "…"; the whole text is the tooltip and what a screen reader hears.
+void TestGetdata::figuresAndTextsNeverShowCut()
+{
+    Rows amounts(QStringLiteral("select YY, MM, ACC_NO, R_AMOUNT from ACC_MAST where ACC_NO = 'L1' order by MM"));
+    TFrmgetdata* d = TFrmgetdata::CreateDialog();
+    d->SearchSource = &amounts.source;
+    d->TableName = QStringLiteral("ACC_MAST");
+    d->SearchDataSet = &amounts.cds;
+    runDialog(d, [&](TFrmgetdata* dlg) {
+        auto* grid = part<toolkit::DBGrid>(dlg, "DBGrid1");
+        QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(grid)->tableInterface();
+        const int amount = amounts.cds.fieldByName(QStringLiteral("R_AMOUNT"))->index();
+        const QString wide = amounts.cds.field(amount)->displayTextOf(amounts.cds.valueAt(0, amount));
+        grid->column(amount)->setWidth(70);
+        const QString painted = paintedInCell(grid, 0, amount);
+        QVERIFY2(!painted.isEmpty() && painted.count(QLatin1Char('#')) == painted.size(), qPrintable(painted));
+        const QPoint cell = grid->visualRect(grid->model()->index(0, amount)).center();
+        QCOMPARE(toolTipAt(grid->viewport(), cell), wide);
+        QCOMPARE(table->cellAt(0, amount)->text(QAccessible::Name), wide);
+        // The amount that fits shows whole and has no tooltip.
+        QCOMPARE(paintedInCell(grid, 1, amount), amounts.cds.field(amount)->displayTextOf(amounts.cds.valueAt(1, amount)));
+        QCOMPARE(toolTipAt(grid->viewport(), grid->visualRect(grid->model()->index(1, amount)).center()), QString());
+    });
+
+    AccountList list(QStringLiteral("select * from ACC_KIND where ACC_NO in ('7001', '4101') order by ACC_NO"));
+    runDialog(list.createDialog(), [&](TFrmgetdata* dlg) {
+        auto* grid = part<toolkit::DBGrid>(dlg, "DBGrid1");
+        const QString name = QStringLiteral("應收關係人款項長期投資評價調整及其他項目");
+        QCOMPARE(list.cds.valueAt(1, 1).toString(), name);
+        const QString painted = paintedInCell(grid, 1, 1);
+        QVERIFY2(painted.size() > 2 && painted.endsWith(QChar(0x2026)) && name.startsWith(painted.chopped(1)), qPrintable(painted));
+        QCOMPARE(toolTipAt(grid->viewport(), grid->visualRect(grid->model()->index(1, 1)).center()), name);
+        QCOMPARE(QAccessible::queryAccessibleInterface(grid)->tableInterface()->cellAt(1, 1)->text(QAccessible::Name), name);
+        QCOMPARE(paintedInCell(grid, 0, 1), QStringLiteral("銷貨收入"));
+    });
+}
+
+// The painted titles are the column headers, before and after a search (whose result has no
+// labels of its own); the current record's row is selected and its indicator says so.
+void TestGetdata::screenReaderHearsTheGridAsPainted()
+{
+    AccountList list;
+    TFrmgetdata* d = list.createDialog();
+    runDialog(d, [&](TFrmgetdata* dlg) {
+        auto* grid = part<toolkit::DBGrid>(dlg, "DBGrid1");
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
+        QVERIFY(table && table->tableInterface());
+        const QStringList titles = {QStringLiteral("會計科目"), QStringLiteral("科目名稱"), QStringLiteral("類別"),
+                                    QStringLiteral("類別名稱")};
+        QCOMPARE(fixture::columnHeaders(table), titles);
+        list.cds.first();
+        QCOMPARE(table->tableInterface()->selectedRows(), QList<int>{0});
+        QCOMPARE(table->tableInterface()->rowDescription(0), QStringLiteral("目前記錄"));
+        QTest::mouseClick(part<DBNavButton>(dlg, "dbSBtnNext"), Qt::LeftButton);
+        QCOMPARE(table->tableInterface()->selectedRows(), QList<int>{1});
+        for (int c = 0; c < 4; ++c) {
+            QVERIFY(table->tableInterface()->cellAt(1, c)->state().selected);
+            QVERIFY(!table->tableInterface()->cellAt(0, c)->state().selected);
+        }
+        QStringList indicators(list.cds.recordCount());
+        indicators[1] = QStringLiteral("目前記錄");
+        QCOMPARE(fixture::rowHeaders(table), indicators);
+        QCOMPARE(table->tableInterface()->cellAt(1, 0)->text(QAccessible::Name), list.cds.valueAt(1, 0).toString());
+
+        search(dlg, 0, 1, QStringLiteral("41"));
+        QCOMPARE(grid->dataSet(), dlg->CDS_Query);
+        QCOMPARE(dlg->CDS_Query->field(0)->displayLabel(), QString());
+        QCOMPARE(fixture::columnHeaders(table), titles);
+        QCOMPARE(table->tableInterface()->rowCount(), dlg->CDS_Query->recordCount());
+        QCOMPARE(table->tableInterface()->selectedRows(), QList<int>{dlg->CDS_Query->recNo()});
+    });
 }
 
 FIXTURE_TEST_MAIN(TestGetdata)

@@ -1,17 +1,23 @@
+#include <QAccessible>
 #include <QApplication>
 
+#include "tests/fixture/Accessible.h"
 #include "tests/fixture/Fixture.h"
 #include "toolkit/data/ClientDataSet.h"
 #include "toolkit/data/DataSource.h"
+#include "toolkit/data/Format.h"
 #include "toolkit/widgets/DBGrid.h"
 #include "toolkit/widgets/GridColumn.h"
 
+#include <QDate>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -85,6 +91,52 @@ int darkPixels(const QImage& image, const QRect& r)
     return n;
 }
 
+// One row of every kind of value a grid shows, on rows 0 and 1 (row 0 stays current).
+std::unique_ptr<ClientDataSet> valueTable(FieldType type, const QVariant& value)
+{
+    auto ds = std::make_unique<ClientDataSet>();
+    ds->addFieldDef(QStringLiteral("VALUE"), type, type == FieldType::String ? 60 : 0);
+    ds->createDataSet();
+    for (int i = 0; i < 2; ++i) {
+        ds->append();
+        ds->field(0)->setValue(value);
+        ds->post();
+    }
+    ds->first();
+    return ds;
+}
+
+// The grid as it would look if the cell at row, col showed exactly text: the shot with the
+// cell's inside painted again the default way.
+QImage withCellText(DBGrid& g, const QImage& shot, int row, int col, const QString& text)
+{
+    QImage out = shot;
+    QRect inner = cellInGrid(g, row, col);
+    if (g.options() & DBGrid::ColLines)
+        inner.setRight(inner.right() - 1);
+    if (g.options() & DBGrid::RowLines)
+        inner.setBottom(inner.bottom() - 1);
+    QPainter p(&out);
+    p.fillRect(inner, toQColor(g.column(col)->color()));
+    p.setClipRect(inner);
+    p.setFont(g.column(col)->font());
+    p.setPen(toQColor(g.column(col)->fontColor()));
+    const Qt::Alignment align = g.column(col)->alignment() & Qt::AlignHorizontal_Mask;
+    p.drawText(inner.adjusted(2, 0, -2, 0), int(align | Qt::AlignVCenter | Qt::TextSingleLine), text);
+    return out;
+}
+
+// The tooltip a pause of the mouse over a point of a widget brings.
+QString toolTipAt(QWidget* w, const QPoint& pos)
+{
+    QToolTip::hideText(); // goes after a short delay
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000))
+        return QStringLiteral("(a tooltip stays)");
+    QHelpEvent e(QEvent::ToolTip, pos, w->mapToGlobal(pos));
+    QCoreApplication::sendEvent(w, &e);
+    return QToolTip::text();
+}
+
 } // namespace
 
 class TestDBGrid : public QObject {
@@ -108,7 +160,13 @@ private Q_SLOTS:
     void highlightRule_data();
     void highlightRule();
     void drawEventsSeePaintedRecord();
+    void drawEventsCannotWriteAnotherRecord();
     void largeDataSetScrollsToEnd();
+    void valuesNeverShowCut_data();
+    void valuesNeverShowCut();
+    void longTitlesAreElided();
+    void screenReaderHearsWhatIsPainted();
+    void screenReaderFollowsTheShape();
 };
 
 void TestDBGrid::gridMovesCursor_data()
@@ -444,17 +502,47 @@ void TestDBGrid::drawEventsSeePaintedRecord()
                 const QString expected = b.table->field(dataCol)->displayTextOf(b.table->valueAt(rec, dataCol));
                 if (b.grid->cellText(dataCol) != expected || column != b.grid->column(dataCol))
                     mismatch = QStringLiteral("record %1 column %2").arg(rec).arg(dataCol);
+                // The column's field reads the painted record too.
+                if (column->field()->displayText() != expected || b.table->field(0)->asString() != b.table->valueAt(rec, 0).toString())
+                    mismatch = QStringLiteral("field at record %1 column %2 reads %3").arg(rec).arg(dataCol).arg(column->field()->asString());
             });
     int dataCells = 0;
     connect(b.grid.get(), &DBGrid::drawDataCell, this,
-            [&](QPainter&, const QRect&, toolkit::Field*, DBGrid::DrawState) { ++dataCells; });
+            [&](QPainter&, const QRect&, toolkit::Field* field, DBGrid::DrawState) {
+                ++dataCells;
+                if (field->displayText() != b.grid->cellText(field->index()))
+                    mismatch = QStringLiteral("drawDataCell's field reads %1").arg(field->asString());
+            });
     b.grid->grab();
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     QVERIFY(records.contains(10));
     QVERIFY(!records.contains(9)); // scrolled out of view
     QVERIFY(dataCells > 0);
-    // Outside painting, the active record is the cursor's.
+    // Outside painting, the active record is the cursor's, for the grid and the fields.
     QCOMPARE(b.grid->activeRecord(), b.table->recNo());
+    QCOMPARE(b.table->activeRecord(), b.table->recNo());
+    QCOMPARE(b.table->field(0)->asString(), QStringLiteral("C000"));
+}
+
+void TestDBGrid::drawEventsCannotWriteAnotherRecord()
+{
+    Bound b(5);
+    b.table->edit();
+    QStringList failures;
+    connect(b.grid.get(), &DBGrid::drawDataCell, this, [&](QPainter&, const QRect&, toolkit::Field* field, DBGrid::DrawState) {
+        if (b.grid->activeRecord() == 0 || field->index() != 1)
+            return;
+        try {
+            field->setAsFloat(99);
+        } catch (const std::exception& e) {
+            failures << QString::fromUtf8(e.what());
+        }
+    });
+    b.grid->grab();
+    QVERIFY(!failures.isEmpty());
+    b.table->post();
+    for (int r = 0; r < 5; ++r)
+        QCOMPARE(b.table->valueAt(r, 1).toDouble(), r * 1.5);
 }
 
 void TestDBGrid::largeDataSetScrollsToEnd()
@@ -469,6 +557,169 @@ void TestDBGrid::largeDataSetScrollsToEnd()
     QCOMPARE(b.grid->rowViewportPosition(19999) - b.grid->rowViewportPosition(19990), 9 * h);
     const QImage shot = b.grid->grab().toImage();
     QVERIFY(!shot.isNull());
+}
+
+void TestDBGrid::valuesNeverShowCut_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("kind"); // full, hashes or elided
+    const auto f = [](FieldType t) { return int(t); };
+    QTest::newRow("float that fits") << f(FieldType::Float) << QVariant(-1234.5) << 120 << "full";
+    QTest::newRow("float too wide") << f(FieldType::Float) << QVariant(1234567890123.45) << 60 << "hashes";
+    QTest::newRow("negative float too wide") << f(FieldType::Float) << QVariant(-123456789.123457) << 60 << "hashes";
+    QTest::newRow("exact decimal too wide") << f(FieldType::Bcd) << QVariant(QStringLiteral("-99999999999.99")) << 50 << "hashes";
+    QTest::newRow("integer too wide") << f(FieldType::LargeInt) << QVariant(qlonglong(1234567890123)) << 40 << "hashes";
+    QTest::newRow("date too wide") << f(FieldType::Date) << QVariant(QDate(2030, 12, 31)) << 30 << "hashes";
+    QTest::newRow("narrower than one sign") << f(FieldType::Float) << QVariant(500.25) << 9 << "hashes";
+    QTest::newRow("text that fits") << f(FieldType::String) << QVariant(QStringLiteral("現金")) << 120 << "full";
+    QTest::newRow("text too wide") << f(FieldType::String)
+                                   << QVariant(QStringLiteral("Accounts receivable from related parties")) << 90 << "elided";
+}
+
+// A figure wider than its cell shows a row of '#', never some of its digits; a text too wide ends
+// in "…". Either way the whole text is the cell's tooltip; a text that fits has none.
+void TestDBGrid::valuesNeverShowCut()
+{
+    QFETCH(int, type);
+    QFETCH(QVariant, value);
+    QFETCH(int, width);
+    QFETCH(QString, kind);
+    auto table = valueTable(FieldType(type), value);
+    DataSource source;
+    source.setDataSet(table.get());
+    DBGrid grid;
+    grid.setDataSource(&source);
+    grid.column(0)->setWidth(width);
+    grid.resize(300, 120);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    const QString full = table->field(0)->displayTextOf(table->valueAt(1, 0));
+    const QFontMetrics fm(grid.column(0)->font(), grid.viewport());
+    const int inner = width - 1 - 4; // the column line and the text margins
+    QString expected = full;
+    if (kind == QLatin1String("hashes"))
+        expected = QString(qMax(1, inner / fm.horizontalAdvance(QLatin1Char('#'))), QLatin1Char('#'));
+    else if (kind == QLatin1String("elided"))
+        expected = fm.elidedText(full, Qt::ElideRight, inner);
+    QCOMPARE(expected == full, kind == QLatin1String("full"));
+    if (kind == QLatin1String("elided"))
+        QVERIFY(expected.endsWith(QChar(0x2026)));
+
+    const QImage shot = grid.grab().toImage();
+    QVERIFY2(shot == withCellText(grid, shot, 1, 0, expected), qPrintable(QStringLiteral("not painted as \"%1\"").arg(expected)));
+    if (kind != QLatin1String("full"))
+        QVERIFY(shot != withCellText(grid, shot, 1, 0, full)); // the cut text is not what shows
+
+    const QRect cell = grid.visualRect(table->index(1, 0));
+    QCOMPARE(toolTipAt(grid.viewport(), cell.center()), kind == QLatin1String("full") ? QString() : full);
+}
+
+void TestDBGrid::longTitlesAreElided()
+{
+    Bound b(3);
+    const QString title = QStringLiteral("Amount received in the reporting period");
+    b.grid->column(1)->setTitle(title);
+    b.grid->column(1)->setWidth(60);
+    b.grid->column(0)->setTitle(QStringLiteral("月"));
+    QVERIFY(QTest::qWaitForWindowExposed(b.grid.get()));
+    QHeaderView* header = b.grid->horizontalHeader();
+    const QPoint cut(header->sectionViewportPosition(1) + 20, header->height() / 2);
+    const QPoint whole(header->sectionViewportPosition(0) + 5, header->height() / 2);
+    QCOMPARE(toolTipAt(header->viewport(), cut), title);
+    QCOMPARE(toolTipAt(header->viewport(), whole), QString());
+}
+
+void TestDBGrid::screenReaderHearsWhatIsPainted()
+{
+    Bound b(5);
+    b.grid->column(0)->setTitle(QStringLiteral("代號"));
+    b.grid->column(1)->setWidth(30); // too narrow for the amounts from 10 on
+    b.table->setRecNo(2);
+    QVERIFY(QTest::qWaitForWindowExposed(b.grid.get()));
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(b.grid.get());
+    QVERIFY(table);
+    QCOMPARE(table->role(), QAccessible::Table);
+    QAccessibleTableInterface* t = table->tableInterface();
+    QVERIFY(t);
+    QCOMPARE(t->rowCount(), 5);
+    QCOMPARE(t->columnCount(), 2);
+    QCOMPARE(table->childCount(), 6 * 3);
+
+    // Titles as painted: the column's own title, else the field's label or name.
+    QCOMPARE(fixture::columnHeaders(table), QStringList({QStringLiteral("代號"), QStringLiteral("AMOUNT")}));
+    QCOMPARE(t->columnDescription(0), QStringLiteral("代號"));
+    // The indicator marks the current record only.
+    QCOMPARE(fixture::rowHeaders(table), QStringList({QString(), QString(), QStringLiteral("目前記錄"), QString(), QString()}));
+    QCOMPARE(t->rowDescription(2), QStringLiteral("目前記錄"));
+    b.table->edit();
+    QCOMPARE(t->rowDescription(2), QStringLiteral("目前記錄，編輯中"));
+    b.table->cancel();
+
+    // Cells: the whole text, also where "#" shows; the current record's row is the selected one.
+    QAccessibleInterface* cell = t->cellAt(4, 1);
+    QVERIFY(cell);
+    QCOMPARE(cell->role(), QAccessible::Cell);
+    QCOMPARE(cell->text(QAccessible::Name), toolkit::floatToStr(6));
+    b.table->edit();
+    b.table->field(1)->setAsFloat(1234567890.25);
+    b.table->post();
+    QCOMPARE(t->cellAt(2, 1)->text(QAccessible::Name), toolkit::floatToStr(1234567890.25));
+    QCOMPARE(t->selectedRows(), QList<int>{2});
+    QVERIFY(t->isRowSelected(2));
+    QVERIFY(!t->isRowSelected(1));
+    QCOMPARE(t->selectedCellCount(), 2);
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 2; ++c) {
+            QAccessibleInterface* i = t->cellAt(r, c);
+            QCOMPARE(i->state().selected, r == 2);
+            QCOMPARE(i->tableCellInterface()->isSelected(), r == 2);
+            QCOMPARE(i->tableCellInterface()->rowIndex(), r);
+            QCOMPARE(i->tableCellInterface()->columnIndex(), c);
+            QCOMPARE(table->indexOfChild(i), (r + 1) * 3 + c + 1);
+            QCOMPARE(i->parent(), table);
+        }
+    QAccessibleTableCellInterface* ci = t->cellAt(3, 0)->tableCellInterface();
+    QCOMPARE(ci->columnHeaderCells().value(0)->text(QAccessible::Name), QStringLiteral("代號"));
+    QCOMPARE(ci->columnHeaderCells().value(0)->role(), QAccessible::ColumnHeader);
+    QCOMPARE(ci->rowHeaderCells().value(0)->role(), QAccessible::RowHeader);
+
+    // Where things are: a point on a cell, a title, an indicator.
+    const QRect r = t->cellAt(1, 0)->rect();
+    QCOMPARE(r, QRect(b.grid->viewport()->mapToGlobal(b.grid->visualRect(b.table->index(1, 0)).topLeft()),
+                      b.grid->visualRect(b.table->index(1, 0)).size()));
+    QCOMPARE(table->childAt(r.center().x(), r.center().y()), t->cellAt(1, 0));
+    const QRect title = table->child(2)->rect();
+    QCOMPARE(table->childAt(title.center().x(), title.center().y()), table->child(2));
+    const QRect mark = table->child(3 * 3)->rect();
+    QCOMPARE(table->childAt(mark.center().x(), mark.center().y())->text(QAccessible::Name), QStringLiteral("目前記錄"));
+
+    // Selecting a row moves the cursor there.
+    QVERIFY(t->selectRow(4));
+    QCOMPARE(b.table->recNo(), 4);
+    QCOMPARE(t->selectedRows(), QList<int>{4});
+}
+
+void TestDBGrid::screenReaderFollowsTheShape()
+{
+    Bound b(5);
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(b.grid.get());
+    QAccessibleInterface* cell = table->tableInterface()->cellAt(4, 1);
+    QCOMPARE(cell->text(QAccessible::Name), toolkit::floatToStr(6));
+    b.table->setRecNo(4);
+    QVERIFY(cell->state().selected);
+    QCOMPARE(table->child(5 * 3)->text(QAccessible::Name), QStringLiteral("目前記錄"));
+    QCOMPARE(table->child(1 * 3)->text(QAccessible::Name), QString());
+    // Closed: the titles stay, there are no rows; the cell of a row that is gone is no more.
+    b.table->close();
+    QCOMPARE(table->childCount(), 1);
+    QVERIFY(!cell->isValid() || cell->text(QAccessible::Name).isEmpty());
+    b.table->createDataSet();
+    QCOMPARE(table->tableInterface()->rowCount(), 0);
+    QCOMPARE(table->childCount(), 3);
+    QCOMPARE(table->child(1)->text(QAccessible::Name), QStringLiteral("CODE"));
 }
 
 FIXTURE_TEST_MAIN(TestDBGrid)

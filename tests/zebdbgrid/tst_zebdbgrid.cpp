@@ -137,6 +137,8 @@ private Q_SLOTS:
     void zebraFontColorOnStripedRows();
     void fixedCellsAsTheBaseGrid_data();
     void fixedCellsAsTheBaseGrid();
+    void drawEventsReadThePaintedRow_data();
+    void drawEventsReadThePaintedRow();
 };
 
 void TestZebDBGrid::valuesAfterConstruction()
@@ -298,6 +300,44 @@ void TestZebDBGrid::fixedCellsAsTheBaseGrid()
     QCOMPARE(a.copy(left), b.copy(left));
     // While the data cells differ: the stripes.
     QVERIFY(a != b);
+}
+
+void TestZebDBGrid::drawEventsReadThePaintedRow_data()
+{
+    QTest::addColumn<bool>("zebra");
+    QTest::newRow("striped") << true;
+    QTest::newRow("plain") << false;
+}
+
+// A draw handler reading a column's field gets the month being painted, and the cursor's month
+// once painting is over.
+void TestZebDBGrid::drawEventsReadThePaintedRow()
+{
+    QFETCH(bool, zebra);
+    Shown<Tzebdbgrid> s(12, QSize(176, 364), zebra);
+    s.table->setRecNo(4);
+    QStringList months;
+    QStringList dataCellMonths;
+    connect(s.grid.get(), &DBGrid::drawColumnCell, this,
+            [&](QPainter&, const QRect&, int dataCol, toolkit::GridColumn* column, DBGrid::DrawState) {
+                if (dataCol == 0)
+                    months << column->field()->asString();
+            });
+    connect(s.grid.get(), &DBGrid::drawDataCell, this,
+            [&](QPainter&, const QRect&, toolkit::Field* field, DBGrid::DrawState) {
+                if (field->index() == 1)
+                    dataCellMonths << s.table->fieldByName(QStringLiteral("MM"))->asString();
+            });
+    s.grid->grab();
+    QStringList expected;
+    for (int m = 1; m <= 12; ++m)
+        expected << QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
+    months.sort();
+    dataCellMonths.sort();
+    QCOMPARE(months, expected);
+    QCOMPARE(dataCellMonths, expected);
+    QCOMPARE(s.table->fieldByName(QStringLiteral("MM"))->asString(), QStringLiteral("05"));
+    QCOMPARE(s.table->fieldByName(QStringLiteral("RAMT"))->asFloat(), 5 * 100.25);
 }
 
 FIXTURE_TEST_MAIN(TestZebDBGrid)

@@ -280,6 +280,9 @@ void DataSet::cancel()
 QVariant DataSet::currentValue(int fieldIndex) const
 {
     checkActive();
+    // A painted row other than the cursor's (the record being inserted is not shown in any row).
+    if (m_activeRecord >= 0 && (m_activeRecord != m_recNo || m_state == State::Insert))
+        return valueAt(m_activeRecord, fieldIndex);
     if (isEditing())
         return m_buffer.at(std::size_t(fieldIndex));
     if (m_recNo < 0)
@@ -292,6 +295,8 @@ void DataSet::setCurrentValue(int fieldIndex, const QVariant& v)
     checkActive();
     if (!isEditing())
         fail(tr("Dataset not in edit or insert mode"));
+    if (m_activeRecord >= 0 && (m_activeRecord != m_recNo || m_state == State::Insert))
+        fail(tr("Cannot modify a record other than the current one"));
     m_buffer.at(std::size_t(fieldIndex)) = v;
     Q_EMIT currentChanged(m_recNo);
 }

@@ -57,6 +57,10 @@ public:
 
     // A cell without moving the cursor.
     QVariant valueAt(int row, int fieldIndex) const;
+    // The record the fields read: the cursor's, or another one while a view paints it and runs
+    // its draw events (-1 gives the cursor's back). Fields are written only at the cursor.
+    int activeRecord() const { return m_activeRecord >= 0 ? m_activeRecord : m_recNo; }
+    void setActiveRecord(int row) { m_activeRecord = row; }
 
     // QAbstractTableModel
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -98,6 +102,7 @@ private:
     std::vector<QVariant> m_buffer; // the record being edited or inserted
     State m_state = State::Inactive;
     int m_recNo = -1;
+    int m_activeRecord = -1; // -1: the cursor's
     bool m_eof = true;
     bool m_bof = true;
 };

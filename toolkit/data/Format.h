@@ -4,10 +4,12 @@
 
 namespace toolkit {
 
-// Numbers as the user reads and types them: the user's locale, general format, no grouping.
-// floatToStr and strToFloat use the same rules, so a value turned into text reads back the same.
+// Numbers as the user reads and types them: the user's locale (its digits, decimal point and
+// signs), general format, no grouping. 15 significant digits, trailing zeros dropped; exponent form
+// ("1E15", "1.5E-7") for values of 10^15 and more or below 0.00001.
+// strToFloat reads back exactly what floatToStr writes, in every locale.
 QString floatToStr(double value);
-// Reads the user's locale (grouping allowed).
+// Reads what floatToStr writes, and what the user's locale reads (grouping allowed).
 // Returns false in *ok (and 0) for empty text or text that is not a number.
 double strToFloat(const QString& text, bool* ok = nullptr);
 double strToFloatDef(const QString& text, double fallback);

@@ -4,11 +4,14 @@
 #include "toolkit/data/DataSet.h"
 #include "toolkit/data/DataSource.h"
 #include "toolkit/data/Field.h"
+#include "toolkit/widgets/CellText.h"
+#include "toolkit/widgets/DBGridAccessible.h"
 #include "toolkit/widgets/DBGridDelegate.h"
 #include "toolkit/widgets/DBGridHeader.h"
 #include "toolkit/widgets/GridColumn.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -59,6 +62,12 @@ DBGrid::DBGrid(QWidget* parent)
       m_delegate(new DBGridDelegate(this)),
       m_titleFont(font())
 {
+    // Installed on first use: the library must not run code at load time.
+    static bool factoryInstalled = false;
+    if (!factoryInstalled) {
+        QAccessible::installFactory(&DBGridAccessible::create);
+        factoryInstalled = true;
+    }
     setHorizontalHeader(m_titleHeader);
     setVerticalHeader(m_indicatorHeader);
     setItemDelegate(m_delegate);
@@ -276,6 +285,13 @@ int DBGrid::activeRecord() const
     return m_dataSet ? m_dataSet->recNo() : -1;
 }
 
+void DBGrid::setActiveRecord(int record)
+{
+    m_activeRecord = record;
+    if (m_dataSet)
+        m_dataSet->setActiveRecord(record);
+}
+
 bool DBGrid::hasActiveDataLink() const
 {
     return m_dataSet && m_dataSet->active();
@@ -431,9 +447,9 @@ void DBGrid::paintDataCell(QPainter& painter, const QRect& rect, const QModelInd
     if ((state & Selected) && dataCol == curCol && hasFocus())
         state |= Focused;
     const int saved = m_activeRecord;
-    m_activeRecord = record;
+    setActiveRecord(record);
     paintCell(painter, rect, dataCol + indicatorOffset(), record - topRow() + titleOffset(), state, viewport());
-    m_activeRecord = saved;
+    setActiveRecord(saved);
 }
 
 void DBGrid::paintHeaderSection(QPainter& painter, const QRect& rect, Qt::Orientation orientation, int logical,
@@ -444,9 +460,9 @@ void DBGrid::paintHeaderSection(QPainter& painter, const QRect& rect, Qt::Orient
         return;
     }
     const int saved = m_activeRecord;
-    m_activeRecord = logical;
+    setActiveRecord(logical);
     paintCell(painter, rect, 0, logical - topRow() + titleOffset(), Fixed, device);
-    m_activeRecord = saved;
+    setActiveRecord(saved);
 }
 
 void DBGrid::paintCell(QPainter& painter, const QRect& cell, int gridCol, int gridRow, DrawState state,
@@ -547,10 +563,50 @@ void DBGrid::defaultDrawColumnCell(QPainter& painter, const QRect& rect, int dat
     if (text.isEmpty())
         return;
     const Qt::Alignment align = (column ? column->alignment() : Qt::Alignment(Qt::AlignLeft)) & Qt::AlignHorizontal_Mask;
+    const QRect textRect = rect.adjusted(CellTextMargin, 0, -CellTextMargin, 0);
+    const Field* f = column ? column->field() : nullptr;
+    const QString shown = fitCellText(text, painter.fontMetrics(), textRect.width(), f && isFigure(f->dataType()));
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
-    painter.drawText(rect.adjusted(2, 0, -2, 0), int(align | Qt::AlignVCenter | Qt::TextSingleLine), text);
+    painter.drawText(textRect, int(align | Qt::AlignVCenter | Qt::TextSingleLine), shown);
     painter.restore();
+}
+
+int DBGrid::fullWidth(int dataCol) const
+{
+    const GridColumn* c = column(dataCol);
+    if (!c)
+        return 0;
+    int widest = QFontMetrics(m_titleFont, viewport()).horizontalAdvance(c->title());
+    if (const Field* f = c->field(); f && hasActiveDataLink()) {
+        const QFontMetrics fm(c->font(), viewport());
+        for (int r = 0; r < m_dataSet->rowCount(); ++r)
+            widest = qMax(widest, fm.horizontalAdvance(f->displayTextOf(m_dataSet->valueAt(r, f->index()))));
+    }
+    const bool edged = (m_options & ColLines) && (m_options & RowLines) && !m_flat; // the title's edge
+    return widest + 2 * CellTextMargin + ((m_options & ColLines) ? 1 : 0) + (edged ? 2 : 0);
+}
+
+QString DBGrid::cellToolTip(const QModelIndex& index) const
+{
+    const GridColumn* c = column(index.column());
+    const Field* f = c ? c->field() : nullptr;
+    if (!f || !hasActiveDataLink() || !m_defaultDrawing || index.model() != m_dataSet)
+        return QString();
+    const QString text = f->displayTextOf(m_dataSet->valueAt(index.row(), f->index()));
+    const int width = columnWidth(index.column()) - ((m_options & ColLines) ? 1 : 0) - 2 * CellTextMargin;
+    return QFontMetrics(c->font(), viewport()).horizontalAdvance(text) > width ? text : QString();
+}
+
+QString DBGrid::titleToolTip(int dataCol) const
+{
+    const GridColumn* c = column(dataCol);
+    if (!c || !(m_options & Titles))
+        return QString();
+    const QString text = c->title();
+    const bool edged = (m_options & ColLines) && (m_options & RowLines) && !m_flat;
+    const int width = columnWidth(dataCol) - ((m_options & ColLines) ? 1 : 0) - (edged ? 2 : 0) - 2 * CellTextMargin;
+    return QFontMetrics(m_titleFont, viewport()).horizontalAdvance(text) > width ? text : QString();
 }
 
 void DBGrid::drawTitle(QPainter& painter, const QRect& rect, GridColumn* column)
@@ -565,8 +621,24 @@ void DBGrid::drawTitle(QPainter& painter, const QRect& rect, GridColumn* column)
     painter.setFont(m_titleFont);
     painter.setPen(toQColor(m_titleFontColor));
     const Qt::Alignment align = column->titleAlignment() & Qt::AlignHorizontal_Mask;
-    painter.drawText(rect.adjusted(2, 0, -2, 0), int(align | Qt::AlignVCenter | Qt::TextSingleLine), text);
+    const QRect textRect = rect.adjusted(CellTextMargin, 0, -CellTextMargin, 0);
+    painter.drawText(textRect, int(align | Qt::AlignVCenter | Qt::TextSingleLine),
+                     fitCellText(text, painter.fontMetrics(), textRect.width(), false));
     painter.restore();
+}
+
+QString DBGrid::indicatorText(int record) const
+{
+    if (!hasActiveDataLink() || m_dataSet->recNo() < 0 || record != m_dataSet->recNo())
+        return QString();
+    switch (m_dataSet->state()) {
+    case DataSet::State::Edit:
+        return QStringLiteral("目前記錄，編輯中");
+    case DataSet::State::Insert:
+        return QStringLiteral("目前記錄，新增中");
+    default:
+        return QStringLiteral("目前記錄");
+    }
 }
 
 void DBGrid::drawIndicatorMark(QPainter& painter, const QRect& rect)

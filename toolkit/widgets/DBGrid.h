@@ -105,9 +105,18 @@ public:
     // A column's display text at the active record; empty when the column has no field.
     QString cellText(int dataCol) const;
     // Fills the rectangle with the painter's brush and writes the column's text at the active
-    // record in the painter's pen and font, aligned as the column says.
+    // record in the painter's pen and font, aligned as the column says. A figure too wide for the
+    // cell shows as a row of '#', a text too wide ends in "…"; the full text is the tooltip.
     void defaultDrawColumnCell(QPainter& painter, const QRect& rect, int dataCol, GridColumn* column,
                                DrawState state);
+    // What the indicator cell of a record means, as it paints it: the current record, being
+    // edited or inserted; empty for the records it leaves blank.
+    QString indicatorText(int record) const;
+    // The width that shows a column's title and each of its values in full (reads every row).
+    int fullWidth(int dataCol) const;
+    // The full text of a cell or a title that shows only part of it, else empty.
+    QString cellToolTip(const QModelIndex& index) const;
+    QString titleToolTip(int dataCol) const;
 
 Q_SIGNALS:
     // Raised for every data cell after its default drawing; the painter carries the cell's colours.
@@ -131,7 +140,8 @@ protected:
     void raiseDrawEvents(QPainter& painter, const QRect& rect, int dataCol, GridColumn* column, DrawState state);
     // Whether a selected data cell gets the focus rectangle.
     bool wantsFocusRect(DrawState state) const;
-    void setActiveRecord(int record) { m_activeRecord = record; }
+    // The record the cells and the dataset's fields read while a cell is painted; -1: the cursor's.
+    void setActiveRecord(int record);
     int recordOfDataRow(int dataRow) const { return topRow() + dataRow; }
     // The widget being painted while drawCell runs: the viewport, a header or the corner.
     QWidget* paintingWidget() const { return m_paintingWidget; }

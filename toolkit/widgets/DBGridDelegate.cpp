@@ -3,7 +3,9 @@
 #include "toolkit/widgets/DBGrid.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace toolkit {
 
@@ -22,6 +24,21 @@ QSize DBGridDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& i
 QWidget* DBGridDelegate::createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const
 {
     return nullptr;
+}
+
+bool DBGridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                               const QModelIndex& index)
+{
+    if (!event || event->type() != QEvent::ToolTip)
+        return QAbstractItemDelegate::helpEvent(event, view, option, index);
+    const QString full = index.isValid() ? m_grid->cellToolTip(index) : QString();
+    if (full.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), full, view->viewport(), view->visualRect(index));
+    return true;
 }
 
 } // namespace toolkit

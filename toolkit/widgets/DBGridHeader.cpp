@@ -2,9 +2,11 @@
 
 #include "toolkit/widgets/DBGrid.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace toolkit {
 
@@ -78,6 +80,23 @@ void DBGridHeader::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && pressed >= 0 && sectionsClickable()
         && logicalIndexAt(event->position().toPoint()) == pressed)
         Q_EMIT sectionClicked(pressed);
+}
+
+bool DBGridHeader::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QHeaderView::viewportEvent(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const int logical = logicalIndexAt(help->pos());
+    const QString full = orientation() == Qt::Horizontal && logical >= 0 ? m_grid->titleToolTip(logical) : QString();
+    if (full.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    const QRect section(sectionViewportPosition(logical), 0, sectionSize(logical), viewport()->height());
+    QToolTip::showText(help->globalPos(), full, viewport(), section);
+    return true;
 }
 
 } // namespace toolkit

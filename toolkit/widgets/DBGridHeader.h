@@ -18,6 +18,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // A title that shows only part of its text has the whole text as its tooltip.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     // Sections the user can resize: then the edges of a section are its resize grips.
