@@ -470,6 +470,7 @@ bool FbResult::describe()
             col.kind = Kind::Array;
             col.arraySlot = int(m_arrays.size());
             ArrayColumn& array = m_arrays.emplace_back();
+            array.name = name(m_out->getAlias(st, i));
             array.relation = name(m_out->getRelation(st, i));
             array.field = name(m_out->getField(st, i));
             m_hasSpecialColumns = true;
@@ -1030,7 +1031,8 @@ bool FbResult::readArray(ArrayColumn* column, const unsigned char* id, QVariant*
     if (!column->described) {
         column->described = true;
         if (column->relation.isEmpty() || column->field.isEmpty())
-            column->error = QStringLiteral("The array column comes from no table, so its elements cannot be described");
+            column->error = QStringLiteral("The array column %1 comes from no table, so its elements cannot be described")
+                                .arg(column->name);
         else
             column->array = FbArray::describe(driver(), column->relation, column->field, &column->error);
     }

@@ -83,6 +83,7 @@ private:
     // An ARRAY column: its elements as the system tables describe them (looked up on the first
     // value), and the value of the current row.
     struct ArrayColumn {
+        QString name;
         QString relation;
         QString field;
         bool described = false;
