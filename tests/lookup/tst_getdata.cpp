@@ -201,6 +201,9 @@ private Q_SLOTS:
     void searchOnChineseName();
     void emptyTextPrefixMatchesNonNull();
     void longPatternOnShortField();
+    void namesAsStored_data();
+    void namesAsStored();
+    void tableNameMeansWhatIsqlReads();
     void extraConditionAppended();
     void noFieldChosen_data();
     void noFieldChosen();
@@ -217,9 +220,6 @@ private Q_SLOTS:
     void cancelAndCloseButtonAreNotConfirmations();
     void hostileNames_data();
     void hostileNames();
-    void namesAsStored_data();
-    void namesAsStored();
-    void tableNameMeansWhatIsqlReads();
 
 private:
     // SQL through isql. An embedded database admits one process at a time, so our connection lets
@@ -529,6 +529,112 @@ void TestGetdata::longPatternOnShortField()
         search(dlg, 0, 2, QStringLiteral("12345678901234567890"));
         QVERIFY2(g_errors.isEmpty(), qPrintable(g_errors.join(QLatin1Char('\n'))));
         QCOMPARE(boxes.texts, QStringList{NothingFound});
+    });
+}
+
+void TestGetdata::namesAsStored_data()
+{
+    // The caller's table name as it writes it, the same table as a person writes it for isql, the
+    // column as the server stores it (the browsed dataset's field) and as isql takes it.
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("isqlTable");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("isqlColumn");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tableLine"); // the statement's table line
+    QTest::addColumn<int>("found");
+
+    const QString mixed = QStringLiteral("\"MixedCase\"");
+    QTest::newRow("mixed-case column") << mixed << mixed << "Code" << "\"Code\"" << 1 << "A" << "\"MixedCase\" " << 2;
+    QTest::newRow("lower-case column") << mixed << mixed << "lowercol" << "\"lowercol\"" << 1 << "alpha" << "\"MixedCase\" " << 2;
+    QTest::newRow("column with a space") << mixed << mixed << "With Space" << "\"With Space\"" << 0 << "one"
+                                         << "\"MixedCase\" " << 1;
+    QTest::newRow("column of 31 characters") << mixed << mixed << "Column_Name_Of_31_Characters_Ab"
+                                             << "\"Column_Name_Of_31_Characters_Ab\"" << 1 << "first" << "\"MixedCase\" " << 2;
+    QTest::newRow("plain column of a mixed-case table") << mixed << mixed << "PLAIN" << "PLAIN" << 2 << "1"
+                                                        << "\"MixedCase\" " << 2;
+    QTest::newRow("lower-case table, quoted") << "\"lowercase\"" << "\"lowercase\"" << "code" << "\"code\"" << 1 << "x"
+                                              << "\"lowercase\" " << 2;
+    QTest::newRow("spaced table, quoted") << "\"Spaced Table\"" << "\"Spaced Table\"" << "Code" << "\"Code\"" << 1 << "s"
+                                          << "\"Spaced Table\" " << 2;
+    QTest::newRow("spaced table, as it stands") << "Spaced Table" << "\"Spaced Table\"" << "NAME" << "NAME" << 2 << "pac"
+                                                << "\"Spaced Table\" " << 2;
+    QTest::newRow("table and column of 31 characters")
+        << "\"Table_Name_Of_31_Characters_Abc\"" << "\"Table_Name_Of_31_Characters_Abc\"" << "Code_Of_A_Column_With_31_Chars_"
+        << "\"Code_Of_A_Column_With_31_Chars_\"" << 0 << "L2" << "\"Table_Name_Of_31_Characters_Abc\" " << 1;
+    QTest::newRow("plain table written in lower case") << "plain_lower" << "plain_lower" << "CODE" << "CODE" << 0 << "P1"
+                                                       << "\"PLAIN_LOWER\" " << 1;
+    QTest::newRow("quotes in the table's and the column's names")
+        << "\"Odd \"\"Q\"\" T\"" << "\"Odd \"\"Q\"\" T\"" << "A \"quoted\" column" << "\"A \"\"quoted\"\" column\"" << 1 << "o"
+        << "\"Odd \"\"Q\"\" T\" " << 1;
+}
+
+void TestGetdata::namesAsStored()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, isqlTable);
+    QFETCH(QString, column);
+    QFETCH(QString, isqlColumn);
+    QFETCH(int, mode);
+    QFETCH(QString, text);
+    QFETCH(QString, tableLine);
+    QFETCH(int, found);
+
+    QString pattern = text;
+    if (mode == 1)
+        pattern = text + QLatin1Char('%');
+    else if (mode == 2)
+        pattern = QLatin1Char('%') + text + QLatin1Char('%');
+    const QStringList expected = isqlValues(QStringLiteral("select %1 from %2 where %1 like '%3'").arg(isqlColumn, isqlTable, pattern));
+    QCOMPARE(expected.size(), found);
+
+    // The browsed rows as the server describes them: their fields carry the columns' own names.
+    AccountList list(QStringLiteral("select * from ") + isqlTable, false);
+    QVERIFY(list.cds.active());
+    QVERIFY(list.cds.findField(column));
+    TFrmgetdata* d = list.createDialog();
+    d->TableName = table;
+    MessageCatcher boxes;
+    runDialog(d, [&](TFrmgetdata* dlg) {
+        const int position = part<QComboBox>(dlg, "ComboBox2")->findText(column, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        QVERIFY(position >= 0);
+        search(dlg, position, mode, text);
+        QVERIFY2(g_errors.isEmpty(), qPrintable(g_errors.join(QLatin1Char('\n'))));
+        QVERIFY(boxes.texts.isEmpty());
+        const DataSet* result = dlg->currentDataSet();
+        QCOMPARE(result, dlg->CDS_Query);
+        QStringList values;
+        const int field = result->findField(column)->index();
+        for (int r = 0; r < result->recordCount(); ++r)
+            values << result->valueAt(r, field).toString();
+        std::sort(values.begin(), values.end());
+        QCOMPARE(values, expected);
+        QCOMPARE(Getdata::SqlLines->at(1), tableLine);
+        QString quoted = column;
+        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        QCOMPARE(Getdata::SqlLines->at(3), QLatin1Char('"') + quoted + QLatin1Char('"'));
+    });
+}
+
+void TestGetdata::tableNameMeansWhatIsqlReads()
+{
+    // A plain name is the upper-case name: it is not the table created as "lowercase", for isql
+    // either.
+    QString isqlError;
+    m_module->SQLConnection1->close();
+    QVERIFY(m_db->run(QStringLiteral("select * from lowercase;"), &isqlError).isNull());
+    QVERIFY2(isqlError.contains(QStringLiteral("LOWERCASE")), qPrintable(isqlError));
+
+    AccountList list(QStringLiteral("select * from \"lowercase\""), false);
+    TFrmgetdata* d = list.createDialog();
+    d->TableName = QStringLiteral("lowercase");
+    MessageCatcher boxes;
+    runDialog(d, [&](TFrmgetdata* dlg) {
+        search(dlg, 0, 1, QStringLiteral("x"));
+        QCOMPARE(g_errors.size(), 1);
+        QVERIFY2(g_errors.first().contains(QStringLiteral("LOWERCASE")), qPrintable(g_errors.first()));
+        QCOMPARE(dlg->currentDataSet(), &list.cds);
     });
 }
 
@@ -886,112 +992,6 @@ void TestGetdata::hostileNames()
         QVERIFY(dlg->isVisible());
     });
     QCOMPARE(isqlCount(QStringLiteral("1 = 1")), before);
-}
-
-void TestGetdata::namesAsStored_data()
-{
-    // The caller's table name as it writes it, the same table as a person writes it for isql, the
-    // column as the server stores it (the browsed dataset's field) and as isql takes it.
-    QTest::addColumn<QString>("table");
-    QTest::addColumn<QString>("isqlTable");
-    QTest::addColumn<QString>("column");
-    QTest::addColumn<QString>("isqlColumn");
-    QTest::addColumn<int>("mode");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("tableLine"); // the statement's table line
-    QTest::addColumn<int>("found");
-
-    const QString mixed = QStringLiteral("\"MixedCase\"");
-    QTest::newRow("mixed-case column") << mixed << mixed << "Code" << "\"Code\"" << 1 << "A" << "\"MixedCase\" " << 2;
-    QTest::newRow("lower-case column") << mixed << mixed << "lowercol" << "\"lowercol\"" << 1 << "alpha" << "\"MixedCase\" " << 2;
-    QTest::newRow("column with a space") << mixed << mixed << "With Space" << "\"With Space\"" << 0 << "one"
-                                         << "\"MixedCase\" " << 1;
-    QTest::newRow("column of 31 characters") << mixed << mixed << "Column_Name_Of_31_Characters_Ab"
-                                             << "\"Column_Name_Of_31_Characters_Ab\"" << 1 << "first" << "\"MixedCase\" " << 2;
-    QTest::newRow("plain column of a mixed-case table") << mixed << mixed << "PLAIN" << "PLAIN" << 2 << "1"
-                                                        << "\"MixedCase\" " << 2;
-    QTest::newRow("lower-case table, quoted") << "\"lowercase\"" << "\"lowercase\"" << "code" << "\"code\"" << 1 << "x"
-                                              << "\"lowercase\" " << 2;
-    QTest::newRow("spaced table, quoted") << "\"Spaced Table\"" << "\"Spaced Table\"" << "Code" << "\"Code\"" << 1 << "s"
-                                          << "\"Spaced Table\" " << 2;
-    QTest::newRow("spaced table, as it stands") << "Spaced Table" << "\"Spaced Table\"" << "NAME" << "NAME" << 2 << "pac"
-                                                << "\"Spaced Table\" " << 2;
-    QTest::newRow("table and column of 31 characters")
-        << "\"Table_Name_Of_31_Characters_Abc\"" << "\"Table_Name_Of_31_Characters_Abc\"" << "Code_Of_A_Column_With_31_Chars_"
-        << "\"Code_Of_A_Column_With_31_Chars_\"" << 0 << "L2" << "\"Table_Name_Of_31_Characters_Abc\" " << 1;
-    QTest::newRow("plain table written in lower case") << "plain_lower" << "plain_lower" << "CODE" << "CODE" << 0 << "P1"
-                                                       << "\"PLAIN_LOWER\" " << 1;
-    QTest::newRow("quotes in the table's and the column's names")
-        << "\"Odd \"\"Q\"\" T\"" << "\"Odd \"\"Q\"\" T\"" << "A \"quoted\" column" << "\"A \"\"quoted\"\" column\"" << 1 << "o"
-        << "\"Odd \"\"Q\"\" T\" " << 1;
-}
-
-void TestGetdata::namesAsStored()
-{
-    QFETCH(QString, table);
-    QFETCH(QString, isqlTable);
-    QFETCH(QString, column);
-    QFETCH(QString, isqlColumn);
-    QFETCH(int, mode);
-    QFETCH(QString, text);
-    QFETCH(QString, tableLine);
-    QFETCH(int, found);
-
-    QString pattern = text;
-    if (mode == 1)
-        pattern = text + QLatin1Char('%');
-    else if (mode == 2)
-        pattern = QLatin1Char('%') + text + QLatin1Char('%');
-    const QStringList expected = isqlValues(QStringLiteral("select %1 from %2 where %1 like '%3'").arg(isqlColumn, isqlTable, pattern));
-    QCOMPARE(expected.size(), found);
-
-    // The browsed rows as the server describes them: their fields carry the columns' own names.
-    AccountList list(QStringLiteral("select * from ") + isqlTable, false);
-    QVERIFY(list.cds.active());
-    QVERIFY(list.cds.findField(column));
-    TFrmgetdata* d = list.createDialog();
-    d->TableName = table;
-    MessageCatcher boxes;
-    runDialog(d, [&](TFrmgetdata* dlg) {
-        const int position = part<QComboBox>(dlg, "ComboBox2")->findText(column, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        QVERIFY(position >= 0);
-        search(dlg, position, mode, text);
-        QVERIFY2(g_errors.isEmpty(), qPrintable(g_errors.join(QLatin1Char('\n'))));
-        QVERIFY(boxes.texts.isEmpty());
-        const DataSet* result = dlg->currentDataSet();
-        QCOMPARE(result, dlg->CDS_Query);
-        QStringList values;
-        const int field = result->findField(column)->index();
-        for (int r = 0; r < result->recordCount(); ++r)
-            values << result->valueAt(r, field).toString();
-        std::sort(values.begin(), values.end());
-        QCOMPARE(values, expected);
-        QCOMPARE(Getdata::SqlLines->at(1), tableLine);
-        QString quoted = column;
-        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        QCOMPARE(Getdata::SqlLines->at(3), QLatin1Char('"') + quoted + QLatin1Char('"'));
-    });
-}
-
-void TestGetdata::tableNameMeansWhatIsqlReads()
-{
-    // A plain name is the upper-case name: it is not the table created as "lowercase", for isql
-    // either.
-    QString isqlError;
-    m_module->SQLConnection1->close();
-    QVERIFY(m_db->run(QStringLiteral("select * from lowercase;"), &isqlError).isNull());
-    QVERIFY2(isqlError.contains(QStringLiteral("LOWERCASE")), qPrintable(isqlError));
-
-    AccountList list(QStringLiteral("select * from \"lowercase\""), false);
-    TFrmgetdata* d = list.createDialog();
-    d->TableName = QStringLiteral("lowercase");
-    MessageCatcher boxes;
-    runDialog(d, [&](TFrmgetdata* dlg) {
-        search(dlg, 0, 1, QStringLiteral("x"));
-        QCOMPARE(g_errors.size(), 1);
-        QVERIFY2(g_errors.first().contains(QStringLiteral("LOWERCASE")), qPrintable(g_errors.first()));
-        QCOMPARE(dlg->currentDataSet(), &list.cds);
-    });
 }
 
 FIXTURE_TEST_MAIN(TestGetdata)
