@@ -164,7 +164,10 @@ QString FbDriver::storedName(const QString& identifier) const
 {
     if (isIdentifierEscaped(identifier, TableName))
         return identifier.mid(1, identifier.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
-    return identifier.toUpper();
+    if (isPlainIdentifier(identifier))
+        return identifier.toUpper();
+    // A name no SQL could write unquoted is the name it spells, as record() takes it.
+    return identifier;
 }
 
 QSqlRecord FbDriver::record(const QString& tableName) const

@@ -42,7 +42,8 @@ public:
     void removeResult(FbResult* result) const;
 
 private:
-    // A name as Firebird stores it in RDB$ tables: quoted names verbatim, others in upper case.
+    // A name as Firebird stores it in RDB$ tables: quoted names as they delimit it, plain names in
+    // upper case, any other as it stands.
     QString storedName(const QString& identifier) const;
 
     std::unique_ptr<FbConnection> m_connection;

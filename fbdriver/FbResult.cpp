@@ -1,5 +1,6 @@
 #include "fbdriver/FbResult.h"
 
+#include "fbdriver/FbArray.h"
 #include "fbdriver/FbCodec.h"
 #include "fbdriver/FbConnection.h"
 #include "fbdriver/FbDriver.h"
@@ -7,6 +8,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QTime>
 
 #include <firebird/Interface.h>
@@ -32,6 +34,82 @@ constexpr unsigned kDecimalTextLength = 64;
 
 // ISC_DATE counts days from 1858-11-17, whose Julian day number is 2400001.
 constexpr qint64 kJulianDayOfIscEpoch = 2400001;
+
+// The longest VARCHAR the server takes, in bytes; a message's varying length is kept in 16 bits.
+constexpr qsizetype kMaxVarying = 32765;
+
+// Null values of Qt's types are SQL NULL, as Qt's own drivers take them; an invalid date or time
+// is no date or time at all.
+bool isNullValue(const QVariant& v)
+{
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString*>(v.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray*>(v.constData())->isNull();
+    case QMetaType::QDate:
+        return !static_cast<const QDate*>(v.constData())->isValid();
+    case QMetaType::QTime:
+        return !static_cast<const QTime*>(v.constData())->isValid();
+    case QMetaType::QDateTime:
+        return !static_cast<const QDateTime*>(v.constData())->isValid();
+    default:
+        return false;
+    }
+}
+
+// Characters, not UTF-16 units: what CHAR(n) counts.
+qsizetype codePoints(const QString& s)
+{
+    qsizetype n = s.size();
+    for (qsizetype i = 0; i + 1 < s.size(); ++i) {
+        if (s.at(i).isHighSurrogate() && s.at(i + 1).isLowSurrogate()) {
+            --n;
+            ++i;
+        }
+    }
+    return n;
+}
+
+// A CHAR value: decoded without its padding, then padded back to the characters it holds. A
+// multi-byte set pads to n times its widest character, so the padding in bytes can be more than
+// the characters missing; NONE columns count bytes.
+QString charValue(const FbCodec* codec, const char* text, qsizetype length, int charLength)
+{
+    qsizetype n = length;
+    while (n > 0 && text[n - 1] == ' ')
+        --n;
+    QString s = codec->toUnicode(text, n);
+    const qsizetype have = codePoints(s);
+    const qsizetype padded = qMin<qsizetype>(charLength, have + (length - n));
+    if (padded > have)
+        s.append(QString(padded - have, QLatin1Char(' ')));
+    return s;
+}
+
+// The digits NUMERIC and DECIMAL of a storage type can hold, for columns the system tables do not
+// describe (expressions).
+int storageDigits(unsigned type)
+{
+    switch (type) {
+    case SQL_SHORT:
+        return 4;
+    case SQL_LONG:
+        return 9;
+    case SQL_INT64:
+        return 18;
+    case kSqlInt128:
+        return 38;
+    case kSqlDec16:
+        return 16;
+    case kSqlDec34:
+        return 34;
+    default:
+        return 0;
+    }
+}
 
 template <typename T>
 T load(const unsigned char* p)
@@ -192,6 +270,8 @@ void FbResult::releaseStatement()
         }
     }
     m_columns.clear();
+    m_arrays.clear();
+    m_hasSpecialColumns = false;
     m_serverWires.clear();
     m_builtWires.clear();
     m_cache.clear();
@@ -276,9 +356,11 @@ bool FbResult::describe()
 
     // Ask for newer types in forms we read.
     const unsigned count = m_out->getCount(st);
+    m_columns.assign(count, Column{});
     IMetadataBuilder* builder = nullptr;
     for (unsigned i = 0; i < count; ++i) {
         const unsigned type = m_out->getType(st, i);
+        m_columns[i].declaredType = type;
         unsigned as = 0;
         unsigned length = 0;
         switch (type) {
@@ -315,17 +397,16 @@ bool FbResult::describe()
         builder->release();
         if (c->failed() || !coerced)
             return fail(QStringLiteral("Unable to describe columns"));
-        m_columns.resize(count);
-        for (unsigned i = 0; i < count; ++i) {
-            const unsigned type = m_out->getType(st, i);
-            if (type == kSqlInt128 || type == kSqlDec16 || type == kSqlDec34)
-                m_columns[i].kind = Kind::DecimalText;
+        for (Column& col : m_columns) {
+            if (col.declaredType == kSqlInt128 || col.declaredType == kSqlDec16 || col.declaredType == kSqlDec34)
+                col.kind = Kind::DecimalText;
         }
         m_out->release();
         m_out = coerced;
-    } else {
-        m_columns.resize(count);
     }
+    const auto name = [&](const char* text) {
+        return text ? c->codec()->toUnicode(text, qsizetype(std::strlen(text))) : QString();
+    };
 
     for (unsigned i = 0; i < count; ++i) {
         Column& col = m_columns[i];
@@ -337,6 +418,7 @@ bool FbResult::describe()
         col.scale = m_out->getScale(st, i);
         const int subType = m_out->getSubType(st, i);
         const int charset = int(m_out->getCharSet(st, i) & 0xFF);
+        col.subType = subType;
         switch (col.type) {
         case SQL_TEXT:
         case SQL_VARYING:
@@ -384,11 +466,22 @@ bool FbResult::describe()
             col.codec = subType == 1 ? c->codecFor(charset) : nullptr;
             col.kind = col.codec ? Kind::TextBlob : Kind::Blob;
             break;
+        case SQL_ARRAY: {
+            col.kind = Kind::Array;
+            col.arraySlot = int(m_arrays.size());
+            ArrayColumn& array = m_arrays.emplace_back();
+            array.name = name(m_out->getAlias(st, i));
+            array.relation = name(m_out->getRelation(st, i));
+            array.field = name(m_out->getField(st, i));
+            m_hasSpecialColumns = true;
+            break;
+        }
         case SQL_NULL:
             col.kind = Kind::Null;
             break;
         default:
             col.kind = Kind::Unsupported;
+            m_hasSpecialColumns = true;
             break;
         }
     }
@@ -498,32 +591,54 @@ bool FbResult::exec()
     return true;
 }
 
-bool FbResult::chooseWire(int index, const QVariant& value, Wire* wire, QByteArray* bytes, bool* isNull) const
+QString FbResult::parameterName(int index) const
+{
+    QString text = QStringLiteral("Parameter %1").arg(index + 1);
+    const QString name = boundValueName(index);
+    if (name.size() > 1 && name != QLatin1Char(':') + QString::number(index))
+        text += QStringLiteral(" (") + name + QLatin1Char(')');
+    return text;
+}
+
+bool FbResult::chooseWire(int index, const QVariant& value, Wire* wire, QByteArray* bytes, bool* isNull,
+                          QString* error) const
 {
     const Wire& server = m_serverWires[size_t(index)];
     FbConnection* c = connection();
-    *isNull = value.isNull();
+    *isNull = isNullValue(value);
     if (*isNull) {
         *wire = server;
         return true;
     }
+    // Past this the length would wrap in the message and the server would get another value.
+    const auto tooLong = [&](qsizetype size) {
+        *error = QStringLiteral("%1 is %2 bytes long; the server takes at most %3 bytes of text or binary data "
+                                "where no blob is expected")
+                     .arg(parameterName(index))
+                     .arg(size)
+                     .arg(kMaxVarying);
+        return false;
+    };
     // The value's text is in *bytes.
     const auto asText = [&]() {
         const QByteArray& encoded = *bytes;
         if (isTextType(server.type) && unsigned(encoded.size()) <= server.length) {
             *wire = server;
-            return;
+            return true;
         }
         if (server.type == SQL_BLOB) {
             *wire = server;
-            return;
+            return true;
         }
+        if (encoded.size() > kMaxVarying)
+            return tooLong(encoded.size());
         // Let the server convert the text to whatever it expects.
         wire->type = SQL_VARYING;
         wire->subType = 0;
         wire->scale = 0;
         wire->length = unsigned(qMax<qsizetype>(encoded.size(), 1));
         wire->charset = unsigned(c->settings().charsetId);
+        return true;
     };
 
     switch (value.typeId()) {
@@ -532,8 +647,7 @@ bool FbResult::chooseWire(int index, const QVariant& value, Wire* wire, QByteArr
         if (!codec)
             codec = c->codec();
         codec->fromUnicode(*static_cast<const QString*>(value.constData()), bytes);
-        asText();
-        return true;
+        return asText();
     }
     case QMetaType::QByteArray: {
         const QByteArray b = value.toByteArray();
@@ -542,6 +656,8 @@ bool FbResult::chooseWire(int index, const QVariant& value, Wire* wire, QByteArr
             *wire = server;
             return true;
         }
+        if (b.size() > kMaxVarying)
+            return tooLong(b.size());
         *bytes = b;
         wire->type = SQL_VARYING;
         wire->subType = 0;
@@ -552,6 +668,12 @@ bool FbResult::chooseWire(int index, const QVariant& value, Wire* wire, QByteArr
         return true;
     }
     case QMetaType::Bool:
+        // A number where a number is expected, 1 or 0, as Qt's own driver binds it.
+        if (isIntegerType(server.type) || server.type == SQL_FLOAT || server.type == SQL_DOUBLE
+            || server.type == SQL_D_FLOAT) {
+            *wire = isIntegerType(server.type) && server.scale == 0 ? server : Wire{SQL_INT64, 0, 8, 0, 0};
+            return true;
+        }
         *wire = Wire{SQL_BOOLEAN, 0, 1, 0, 0};
         return true;
     case QMetaType::Int:
@@ -565,12 +687,16 @@ bool FbResult::chooseWire(int index, const QVariant& value, Wire* wire, QByteArr
     case QMetaType::LongLong:
     case QMetaType::ULong:
     case QMetaType::ULongLong: {
+        if (server.type == SQL_BOOLEAN) {
+            // Any number but 0 is true, as Qt's own driver binds it.
+            *wire = server;
+            return true;
+        }
         bool ok = false;
         const qlonglong v = value.toLongLong(&ok);
         if (!ok || (value.typeId() == QMetaType::ULongLong && value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))) {
             *bytes = value.toString().toLatin1();
-            asText();
-            return true;
+            return asText();
         }
         if (isIntegerType(server.type) && server.scale == 0) {
             const bool inRange = server.type == SQL_INT64
@@ -602,8 +728,7 @@ bool FbResult::chooseWire(int index, const QVariant& value, Wire* wire, QByteArr
     default:
         if (value.canConvert<QString>()) {
             c->codec()->fromUnicode(value.toString(), bytes);
-            asText();
-            return true;
+            return asText();
         }
         return false;
     }
@@ -659,12 +784,13 @@ bool FbResult::bindParameters(IMessageMetadata** metadata)
     bool built = m_inBuilt && m_builtWires.size() == n;
     for (size_t i = 0; i < n; ++i) {
         bool null = false;
-        if (!chooseWire(int(i), values.at(qsizetype(i)), &m_wires[i], &m_bytes[i], &null)) {
-            setLastError(QSqlError(QStringLiteral("Unable to execute statement"),
-                                   QStringLiteral("Unsupported type %1 of parameter %2")
-                                       .arg(QLatin1String(values.at(qsizetype(i)).typeName()))
-                                       .arg(i + 1),
-                                   QSqlError::StatementError));
+        QString error;
+        if (!chooseWire(int(i), values.at(qsizetype(i)), &m_wires[i], &m_bytes[i], &null, &error)) {
+            if (error.isEmpty())
+                error = QStringLiteral("Unsupported type %1 of parameter %2")
+                            .arg(QLatin1String(values.at(qsizetype(i)).typeName()))
+                            .arg(i + 1);
+            setLastError(QSqlError(QStringLiteral("Unable to execute statement"), error, QSqlError::StatementError));
             return false;
         }
         m_nulls[i] = null;
@@ -863,9 +989,129 @@ bool FbResult::readRow()
         break;
     }
     }
+    if (m_hasSpecialColumns && !readSpecialColumns()) {
+        finishRows();
+        return false;
+    }
     if (m_cached)
         m_cache.append(materialize());
     return true;
+}
+
+bool FbResult::readSpecialColumns()
+{
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const Column& col = m_columns[i];
+        if (col.kind != Kind::Array && col.kind != Kind::Unsupported)
+            continue;
+        const bool null = load<short>(m_row.data() + col.nullOffset) != 0;
+        if (col.kind == Kind::Array) {
+            ArrayColumn& array = m_arrays[size_t(col.arraySlot)];
+            array.value = nullValue(col);
+            if (!null && !readArray(&array, m_row.data() + col.offset, &array.value))
+                return false;
+        } else if (!null) {
+            FbConnection* c = connection();
+            const char* alias = m_out->getAlias(c->status(), unsigned(i));
+            c->dropError();
+            setLastError(QSqlError(QStringLiteral("Unable to fetch row"),
+                                   QStringLiteral("Column %1 is of a type (%2) that cannot be read")
+                                       .arg(alias ? c->codec()->toUnicode(alias, qsizetype(std::strlen(alias))) : QString())
+                                       .arg(col.type),
+                                   QSqlError::StatementError));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FbResult::readArray(ArrayColumn* column, const unsigned char* id, QVariant* out)
+{
+    FbConnection* c = connection();
+    if (!column->described) {
+        column->described = true;
+        if (column->relation.isEmpty() || column->field.isEmpty())
+            column->error = QStringLiteral("The array column %1 comes from no table, so its elements cannot be described")
+                                .arg(column->name);
+        else
+            column->array = FbArray::describe(driver(), column->relation, column->field, &column->error);
+    }
+    if (!column->array) {
+        setLastError(QSqlError(QStringLiteral("Unable to read an array"), column->error, QSqlError::StatementError));
+        return false;
+    }
+    const FbArray& array = *column->array;
+    std::vector<unsigned char> slice;
+    if (!array.read(c, m_transaction, load<ISC_QUAD>(id), &slice))
+        return fail(QStringLiteral("Unable to read an array"));
+    const bool text = array.element() == FbArray::Element::Char || array.element() == FbArray::Element::VarChar;
+    const FbCodec* codec = text ? c->codecFor(array.charset()) : nullptr;
+    const unsigned char* p = slice.data();
+    *out = arrayLevel(array, p, 0, codec);
+    return true;
+}
+
+QVariant FbResult::arrayLevel(const FbArray& array, const unsigned char*& p, size_t dimension,
+                              const FbCodec* codec) const
+{
+    const int n = array.extents()[dimension];
+    const bool elements = dimension + 1 == array.extents().size();
+    QVariantList list;
+    list.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        if (elements) {
+            list.append(elementValue(array, p, codec));
+            p += array.elementLength();
+        } else {
+            list.append(arrayLevel(array, p, dimension + 1, codec));
+        }
+    }
+    return list;
+}
+
+QVariant FbResult::elementValue(const FbArray& array, const unsigned char* p, const FbCodec* codec) const
+{
+    const char* text = reinterpret_cast<const char*>(p);
+    const qsizetype length = qsizetype(array.elementLength());
+    switch (array.element()) {
+    case FbArray::Element::Short:
+        return array.scale() < 0 ? decimalValue(load<qint16>(p), array.scale()) : QVariant(int(load<qint16>(p)));
+    case FbArray::Element::Long:
+        return array.scale() < 0 ? decimalValue(load<qint32>(p), array.scale()) : QVariant(int(load<qint32>(p)));
+    case FbArray::Element::Int64:
+        return array.scale() < 0 ? decimalValue(load<qint64>(p), array.scale()) : QVariant(qlonglong(load<qint64>(p)));
+    case FbArray::Element::Float:
+        return double(load<float>(p));
+    case FbArray::Element::Double:
+        return load<double>(p);
+    case FbArray::Element::Date:
+        return decodeDate(load<ISC_DATE>(p));
+    case FbArray::Element::Time:
+        return decodeTime(load<ISC_TIME>(p));
+    case FbArray::Element::Timestamp: {
+        const auto ts = load<ISC_TIMESTAMP>(p);
+        return QDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time));
+    }
+    case FbArray::Element::Boolean:
+        return *p != 0;
+    case FbArray::Element::Char:
+        if (!codec)
+            return QByteArray(text, length); // binary, padded with zero bytes as stored
+        return charValue(codec, text, length, array.charLength());
+    case FbArray::Element::VarChar: {
+        if (!codec) {
+            qsizetype n = length;
+            while (n > 0 && text[n - 1] == 0)
+                --n;
+            return QByteArray(text, n);
+        }
+        qsizetype n = 0;
+        while (n < length && text[n] != 0)
+            ++n;
+        return codec->toUnicode(text, n);
+    }
+    }
+    return QVariant();
 }
 
 QList<QVariant> FbResult::materialize()
@@ -976,6 +1222,10 @@ bool FbResult::fetchLast()
         ++position;
         any = true;
     }
+    if (any && m_hasSpecialColumns && !readSpecialColumns()) {
+        finishRows();
+        return false;
+    }
     if (any) {
         m_values = materialize();
         m_useValues = true;
@@ -1068,6 +1318,8 @@ QVariant FbResult::nullValue(const Column& col) const
         return QVariant(QMetaType::fromType<QDateTime>());
     case Kind::Boolean:
         return QVariant(QMetaType::fromType<bool>());
+    case Kind::Array:
+        return QVariant(QMetaType::fromType<QVariantList>());
     case Kind::Null:
     case Kind::Unsupported:
         break;
@@ -1117,17 +1369,8 @@ QVariant FbResult::value(const Column& col, const unsigned char* row)
     const unsigned char* p = row + col.offset;
     const char* text = reinterpret_cast<const char*>(p);
     switch (col.kind) {
-    case Kind::Char: {
-        // Decode without the padding, then pad back to the column's width in characters.
-        qsizetype n = col.length;
-        while (n > 0 && text[n - 1] == ' ')
-            --n;
-        QString s = col.codec->toUnicode(text, n);
-        const qsizetype padded = qMin<qsizetype>(col.charLength, s.size() + (qsizetype(col.length) - n));
-        if (padded > s.size())
-            s.append(QString(padded - s.size(), QLatin1Char(' ')));
-        return s;
-    }
+    case Kind::Char:
+        return charValue(col.codec, text, qsizetype(col.length), col.charLength);
     case Kind::VarChar:
         return col.codec->toUnicode(text + 2, load<unsigned short>(p));
     case Kind::Bytes:
@@ -1168,6 +1411,9 @@ QVariant FbResult::value(const Column& col, const unsigned char* row)
         const QByteArray bytes = readBlob(p);
         return bytes.isNull() ? QVariant() : QVariant(bytes);
     }
+    case Kind::Array:
+        // Read with its row.
+        return m_arrays[size_t(col.arraySlot)].value;
     case Kind::Null:
     case Kind::Unsupported:
         break;
@@ -1226,6 +1472,27 @@ QSqlRecord FbResult::record() const
         return m_record;
     CheckStatusWrapper* st = c->status();
     const auto name = [&](const char* s) { return s ? c->codec()->toUnicode(s, qsizetype(std::strlen(s))) : QString(); };
+    // NUMERIC and DECIMAL columns of a table or view: the precision they were declared with.
+    std::unique_ptr<QSqlQuery> precisionQuery;
+    const auto declaredPrecision = [&](unsigned index) {
+        const QString relation = name(m_out->getRelation(st, index));
+        const QString field = name(m_out->getField(st, index));
+        if (relation.isEmpty() || field.isEmpty())
+            return 0;
+        if (!precisionQuery) {
+            precisionQuery = std::make_unique<QSqlQuery>(driver()->createResult());
+            precisionQuery->setForwardOnly(true);
+            precisionQuery->prepare(QStringLiteral(
+                "SELECT f.RDB$FIELD_PRECISION FROM RDB$RELATION_FIELDS r "
+                "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE "
+                "WHERE r.RDB$RELATION_NAME = ? AND r.RDB$FIELD_NAME = ?"));
+        }
+        precisionQuery->addBindValue(relation);
+        precisionQuery->addBindValue(field);
+        const int precision = precisionQuery->exec() && precisionQuery->next() ? precisionQuery->value(0).toInt() : 0;
+        precisionQuery->finish();
+        return precision;
+    };
     for (size_t i = 0; i < m_columns.size(); ++i) {
         const Column& col = m_columns[i];
         const unsigned index = unsigned(i);
@@ -1266,12 +1533,23 @@ QSqlRecord FbResult::record() const
         case Kind::Boolean:
             type = QMetaType::fromType<bool>();
             break;
+        case Kind::Array:
+            type = QMetaType::fromType<QVariantList>();
+            break;
         case Kind::Null:
         case Kind::Unsupported:
             break;
         }
         QSqlField field(name(m_out->getAlias(st, index)), type, name(m_out->getRelation(st, index)));
-        field.setLength(col.kind == Kind::Char || col.kind == Kind::VarChar ? col.charLength : int(col.length));
+        const bool numeric = col.kind == Kind::Decimal || col.kind == Kind::DecimalText
+                          || (isIntegerType(col.type) && (col.subType == 1 || col.subType == 2));
+        if (numeric) {
+            // Digits, as Qt's drivers give the length of NUMERIC and DECIMAL.
+            const int precision = declaredPrecision(index);
+            field.setLength(precision > 0 ? precision : storageDigits(col.declaredType));
+        } else {
+            field.setLength(col.kind == Kind::Char || col.kind == Kind::VarChar ? col.charLength : int(col.length));
+        }
         field.setPrecision(col.kind == Kind::Decimal ? -col.scale : 0);
         field.setRequiredStatus(m_out->isNullable(st, index) ? QSqlField::Optional : QSqlField::Required);
         field.setSqlType(int(col.type));

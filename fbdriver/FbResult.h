@@ -8,8 +8,10 @@
 #include <QSqlResult>
 #include <QVariant>
 
+#include <memory>
 #include <vector>
 
+class FbArray;
 class FbCodec;
 class FbConnection;
 class FbDriver;
@@ -29,6 +31,9 @@ class ITransaction;
 // that is executed again keeps one transaction for its further runs until it goes: read committed
 // sees every commit at each run anyway, and ending a transaction costs a round trip to the server.
 // Under RepeatableRead every exec starts and ends its own, since a snapshot would go stale.
+//
+// ARRAY columns are read whole when their row is fetched, as QVariantLists of their elements (one
+// list per dimension); a value that cannot be read fails the fetch instead of reading as NULL.
 class FbResult : public QSqlResult
 {
 public:
@@ -59,7 +64,7 @@ protected:
 private:
     enum class Kind : unsigned char {
         Null, Char, VarChar, Bytes, VarBytes, Short, Long, Int64, Decimal, DecimalText,
-        Float, Double, Date, Time, Timestamp, Boolean, TextBlob, Blob, Unsupported
+        Float, Double, Date, Time, Timestamp, Boolean, TextBlob, Blob, Array, Unsupported
     };
     struct Column {
         Kind kind = Kind::Unsupported;
@@ -70,7 +75,21 @@ private:
         unsigned nullOffset = 0;
         unsigned length = 0;
         int charLength = 0;      // Char: characters the column holds
+        int subType = 0;         // Short, Long, Int64, Decimal: 1 NUMERIC, 2 DECIMAL
+        unsigned declaredType = 0; // as the server describes it, before we ask for another type
+        int arraySlot = -1;      // Array: its place in m_arrays
         const FbCodec* codec = nullptr;
+    };
+    // An ARRAY column: its elements as the system tables describe them (looked up on the first
+    // value), and the value of the current row.
+    struct ArrayColumn {
+        QString name;
+        QString relation;
+        QString field;
+        bool described = false;
+        std::unique_ptr<FbArray> array;
+        QString error;
+        QVariant value;
     };
     // How one parameter travels: a type of the message we send.
     struct Wire {
@@ -92,11 +111,17 @@ private:
     bool failNotOpen();
     bool describe();
     bool bindParameters(Firebird::IMessageMetadata** metadata);
-    bool chooseWire(int index, const QVariant& value, Wire* wire, QByteArray* bytes, bool* isNull) const;
+    bool chooseWire(int index, const QVariant& value, Wire* wire, QByteArray* bytes, bool* isNull,
+                    QString* error) const;
+    QString parameterName(int index) const;
     Firebird::IMessageMetadata* buildInput(const std::vector<Wire>& wires);
     void layout(Firebird::IMessageMetadata* metadata, std::vector<Slot>* slots, unsigned* size);
     bool writeBlob(const QByteArray& bytes, unsigned char* target);
     bool readRow();
+    bool readSpecialColumns();
+    bool readArray(ArrayColumn* column, const unsigned char* id, QVariant* out);
+    QVariant elementValue(const FbArray& array, const unsigned char* p, const FbCodec* codec) const;
+    QVariant arrayLevel(const FbArray& array, const unsigned char*& p, size_t dimension, const FbCodec* codec) const;
     void finishRows();
     void statementDone();
     void releaseStatement();
@@ -121,6 +146,8 @@ private:
     bool m_singlePending = false;
 
     std::vector<Column> m_columns;
+    std::vector<ArrayColumn> m_arrays;
+    bool m_hasSpecialColumns = false; // arrays, or types we cannot read: looked at as each row comes
     std::vector<unsigned char> m_row;
     std::vector<Wire> m_serverWires;
     std::vector<Wire> m_builtWires;

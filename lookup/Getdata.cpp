@@ -354,13 +354,15 @@ void TFrmgetdata::SpeedButton1Click()
     }
 
     // The names reach the statement only as quoted identifiers, the text only as a parameter. The
-    // server would take the parameter for a value of the field itself and refuse a pattern longer
-    // than the field ("%" + a whole code + "%"), so it is given a type of its own length.
+    // field's name is the column's own, as the server stores it; the table's is SQL the caller
+    // wrote. The server would take the parameter for a value of the field itself and refuse a
+    // pattern longer than the field ("%" + a whole code + "%"), so it is given a type of its own
+    // length.
     if (!m_sqlLines)
         m_sqlLines = std::make_unique<QStringList>();
     QStringList& lines = *m_sqlLines;
     lines.clear();
-    lines << QStringLiteral("select * from") << toolkit::sqlIdentifier(TableName) + QLatin1Char(' ')
+    lines << QStringLiteral("select * from") << toolkit::sqlIdentifierAsWritten(TableName) + QLatin1Char(' ')
           << QStringLiteral("where") << toolkit::sqlIdentifier(fieldName)
           << QStringLiteral("like cast(:PATTERN as varchar(%1))").arg(qBound(qsizetype(1), pattern.size(), MaxPattern))
           << ExtraCondition;

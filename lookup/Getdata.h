@@ -34,7 +34,7 @@ public:
 
     // Lent by the caller, who owns them.
     QPointer<toolkit::DataSource> SearchSource;
-    QString TableName;
+    QString TableName;                        // as written in SQL: ACC_KIND, acc_kind, "MixedCase"
     QPointer<toolkit::DataSet> SearchDataSet; // must be open
     QString ExtraCondition;                   // the caller's own SQL, appended after the match
 

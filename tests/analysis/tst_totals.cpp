@@ -213,6 +213,30 @@ private Q_SLOTS:
         QCOMPARE(rowCount(QStringLiteral("ACC_MAST")), before);
     }
 
+    void boxesNeverTypedInOrEmptiedGiveZeros()
+    {
+        // Empty boxes are empty text to the statement, never NULL or an error: twelve zeros.
+        harness::ErrorBoxes errors;
+        harness::Form form;
+        QTest::mouseClick(form->bsSkinButton1, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(errors.messages(), QStringList());
+        QCOMPARE(harness::gridAmounts(form.get()), zeroMonthsBut({}));
+        QCOMPARE(form->Series1->count(), 12);
+
+        press(form.get(), QStringLiteral("2030"), QStringLiteral("T301"));
+        QVERIFY(harness::gridAmounts(form.get()) != zeroMonthsBut({}));
+        form->bsSkinEdit1->clear();
+        form->Ed_AccNo->setFocus();
+        QTest::keyClick(form->Ed_AccNo, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(form->Ed_AccNo, Qt::Key_Delete);
+        QCOMPARE(form->Ed_AccNo->text(), QString());
+        QTest::mouseClick(form->bsSkinButton1, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(errors.messages(), QStringList());
+        QCOMPARE(harness::gridAmounts(form.get()), zeroMonthsBut({}));
+    }
+
     void totalsRoundTripInTheUsersLocale_data()
     {
         QTest::addColumn<QString>("locale");

@@ -1,6 +1,6 @@
 // The driver on embedded databases: text in UTF8, BIG_5 and NONE databases, exact numbers, the types
-// and parameters, reading forward and back, metadata, identifiers, and the errors of open and of
-// statements.
+// and parameters, ARRAY columns, reading forward and back, metadata, identifiers, and the errors of
+// open and of statements.
 
 #include "tests/fbdriver/DriverTest.h"
 #include "tests/fixture/Fixture.h"
@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QTime>
 
+#include <algorithm>
+#include <functional>
+#include <limits>
 #include <memory>
 
 using drivertest::TestConnection;
@@ -63,6 +66,108 @@ QString big5Hex(const QString& text)
     return QString();
 }
 
+// ARRAY columns: SQL cannot write them, so Qt's own driver does (it takes NUMERIC elements as their
+// scaled integers, and pads CHAR elements to bytes).
+struct ArrayCase {
+    QString column;
+    QString declaration;
+    QVariant written;  // as Qt's own driver is given it
+    QVariant expected; // what reading gives, NUMERIC as its exact digits
+    int lowerBound = 1;
+    bool qibaseReadsIt = true; // Qt's own driver reads this one right
+};
+
+QVariantList ints(std::initializer_list<int> values)
+{
+    QVariantList list;
+    for (int v : values)
+        list << v;
+    return list;
+}
+
+const QList<ArrayCase>& arrayCases()
+{
+    static const QList<ArrayCase> cases = [] {
+        QVariantList big;
+        for (int i = 1; i <= 200; ++i)
+            big << (i - 100) * 300;
+        const QVariantList m = {ints({1, 2, 3}), ints({4, 5, 6})};
+        const QVariantList cube = {QVariantList{ints({1, 2}), ints({3, 4})}, QVariantList{ints({5, 6}), ints({7, 8})}};
+        const QDateTime ts1(QDate(2024, 2, 29), QTime(13, 45, 30, 500));
+        const QDateTime ts2(QDate(2000, 1, 1), QTime(0, 0));
+        return QList<ArrayCase>{
+            {QStringLiteral("I"), QStringLiteral("integer[3]"), ints({1, -2, 2147483647}), ints({1, -2, 2147483647})},
+            {QStringLiteral("S"), QStringLiteral("smallint[2]"), ints({7, -32768}), ints({7, -32768})},
+            {QStringLiteral("G"), QStringLiteral("bigint[2]"), QVariantList{qlonglong(9223372036854775807LL), qlonglong(-1)},
+             QVariantList{qlonglong(9223372036854775807LL), qlonglong(-1)}},
+            {QStringLiteral("F"), QStringLiteral("float[2]"), QVariantList{1.5, -2.25}, QVariantList{1.5, -2.25}},
+            {QStringLiteral("D"), QStringLiteral("double precision[2]"), QVariantList{3.25, -1e300}, QVariantList{3.25, -1e300}},
+            {QStringLiteral("N"), QStringLiteral("numeric(9,2)[2]"), ints({123456789, -5}),
+             QVariantList{QStringLiteral("1234567.89"), QStringLiteral("-0.05")}, 1, false},
+            {QStringLiteral("N18"), QStringLiteral("numeric(18,4)[2]"), QVariantList{qlonglong(123456789012345678LL), qlonglong(-1)},
+             QVariantList{QStringLiteral("12345678901234.5678"), QStringLiteral("-0.0001")}, 1, false},
+            {QStringLiteral("DT"), QStringLiteral("date[2]"), QVariantList{QDate(2024, 2, 29), QDate(1858, 11, 17)},
+             QVariantList{QDate(2024, 2, 29), QDate(1858, 11, 17)}},
+            {QStringLiteral("TM"), QStringLiteral("time[2]"), QVariantList{QTime(13, 45, 30, 123), QTime(0, 0)},
+             QVariantList{QTime(13, 45, 30, 123), QTime(0, 0)}},
+            {QStringLiteral("TS"), QStringLiteral("timestamp[2]"), QVariantList{ts1, ts2}, QVariantList{ts1, ts2}},
+            {QStringLiteral("BO"), QStringLiteral("boolean[2]"), QVariantList{true, false}, QVariantList{true, false}},
+            {QStringLiteral("CH"), QStringLiteral("char(3)[2]"), QVariantList{QStringLiteral("x"), QStringLiteral("銷")},
+             QVariantList{QStringLiteral("x  "), QStringLiteral("銷  ")}, 1, false},
+            {QStringLiteral("VC"), QStringLiteral("varchar(5)[3]"),
+             QVariantList{QStringLiteral("ab"), QStringLiteral("銷貨收入退"), QString(QLatin1String(""))},
+             QVariantList{QStringLiteral("ab"), QStringLiteral("銷貨收入退"), QString(QLatin1String(""))}},
+            {QStringLiteral("VE"), QStringLiteral("varchar(2)[2]"), QVariantList{QStringLiteral("😀😀"), QStringLiteral("a")},
+             QVariantList{QStringLiteral("😀😀"), QStringLiteral("a")}},
+            {QStringLiteral("OC"), QStringLiteral("char(2)[2] character set octets"), QVariantList{QByteArray("AB"), QByteArray("C")},
+             QVariantList{QByteArray("AB"), QByteArray("C ")}, 1, false},
+            {QStringLiteral("OV"), QStringLiteral("varchar(3)[2] character set octets"), QVariantList{QByteArray("ab"), QByteArray("xyz")},
+             QVariantList{QByteArray("ab"), QByteArray("xyz")}, 1, false},
+            {QStringLiteral("NV"), QStringLiteral("varchar(3)[2] character set none"), QVariantList{QStringLiteral("a"), QStringLiteral("xyz")},
+             QVariantList{QStringLiteral("a"), QStringLiteral("xyz")}, 1, false},
+            // Qt's own driver hands a matrix over as one flat list.
+            {QStringLiteral("M"), QStringLiteral("integer[2,3]"), m, m, 1, false},
+            {QStringLiteral("B3"), QStringLiteral("integer[2,2,2]"), cube, cube, 1, false},
+            {QStringLiteral("LB"), QStringLiteral("integer[-1:1]"), ints({10, 20, 30}), ints({10, 20, 30}), -1},
+            {QStringLiteral("BIG"), QStringLiteral("smallint[1:200]"), big, big},
+        };
+    }();
+    return cases;
+}
+
+// Elements as isql shows them cast to text; doubles are compared as numbers.
+QString asIsqlText(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate);
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")) + QLatin1Char('0');
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) + QLatin1Char('0');
+    case QMetaType::QByteArray:
+        return QString::fromLatin1(v.toByteArray());
+    default:
+        return v.toString();
+    }
+}
+
+// Every element with its subscripts ("2,1"), the last dimension varying fastest.
+void forEachElement(const QVariant& value, int lowerBound, const QString& prefix,
+                    const std::function<void(const QString&, const QVariant&)>& visit)
+{
+    const QVariantList list = value.toList();
+    for (int i = 0; i < list.size(); ++i) {
+        const QString subscript = (prefix.isEmpty() ? QString() : prefix + QLatin1Char(',')) + QString::number(i + lowerBound);
+        if (list.at(i).typeId() == QMetaType::QVariantList)
+            forEachElement(list.at(i), lowerBound, subscript, visit);
+        else
+            visit(subscript, list.at(i));
+    }
+}
+
 QString accountScript(bool big5Bytes)
 {
     QString sql = QStringLiteral(
@@ -103,9 +208,31 @@ private Q_SLOTS:
     void parameterTypesChangeBetweenRuns();
     void namedPlaceholders();
     void blobParameters();
+    void longParameters_data();
+    void longParameters();
+    void longParameterNamedInTheError();
+    void nullValuesOfQtTypes_data();
+    void nullValuesOfQtTypes();
+    void booleanParameters_data();
+    void booleanParameters();
+    void charPaddingInCharacters_data();
+    void charPaddingInCharacters();
+
+    void arrays_data();
+    void arrays();
+    void arraysAgainstIsql_data();
+    void arraysAgainstIsql();
+    void arraysAsQtsOwnDriverReadsThem_data();
+    void arraysAsQtsOwnDriverReadsThem();
+    void arrayNullsAgreeForwardAndBack();
+    void arrayNumbersFollowThePrecisionPolicy();
 
     void readingForwardAndBack();
     void metadata();
+    void numericLengthIsPrecision_data();
+    void numericLengthIsPrecision();
+    void primaryIndexOfNamesThatNeedQuotes_data();
+    void primaryIndexOfNamesThatNeedQuotes();
     void escapeIdentifier_data();
     void escapeIdentifier();
 
@@ -118,9 +245,18 @@ private Q_SLOTS:
 
 private:
     QSqlDatabase& db() { return m_connection->db(); }
+    void makeArrayDatabase();
+    // One statement's single row read forward only or scrollable.
+    QVariant arrayValue(const QString& column, bool forwardOnly, QSql::NumericalPrecisionPolicy policy);
 
     std::unique_ptr<TestDatabase> m_database;
     std::unique_ptr<TestConnection> m_connection;
+    std::unique_ptr<TestConnection> m_singleByteConnection; // WIN1252
+    std::unique_ptr<TestDatabase> m_isqlDatabase;           // for what isql shows of expressions
+    std::unique_ptr<TestDatabase> m_arrayDatabase;
+    std::unique_ptr<TestConnection> m_arrayConnection;
+    QMap<QString, QString> m_isqlElements;      // "COLUMN[1,2]" -> the element's text as isql shows it
+    QMap<QString, QVariant> m_qibaseArrays;     // column -> the value Qt's own driver reads
 };
 
 void TestFbDriver::initTestCase()
@@ -149,7 +285,16 @@ void TestFbDriver::initTestCase()
         "  insert into CENTS values (0.01); i = i + 1; end end^\n"
         "set term ;^\n"
         "create table \"Odd \"\"Name\"\" T\" (X integer);\n"
-        "insert into \"Odd \"\"Name\"\" T\" values (7);\n")
+        "insert into \"Odd \"\"Name\"\" T\" values (7);\n"
+        "create table BOOLS (ID integer not null, B boolean, I integer, S smallint, G bigint, N numeric(5,2),\n"
+        "  D double precision);\n"
+        "insert into BOOLS values (1, true, 1, 1, 1, 1.00, 1);\n"
+        "insert into BOOLS values (2, false, 0, 0, 0, 0, 0);\n"
+        "create table NUMERICS (E decimal(3), F numeric(5,0), G decimal(4,1), H numeric(18,0), K decimal(10,3));\n"
+        "create table \"Quoted Table\" (\"Id\" integer not null primary key, X integer);\n"
+        "create table \"lowercase\" (\"id\" integer not null, \"code\" varchar(5) not null,\n"
+        "  constraint pk_lowercase primary key (\"id\", \"code\"));\n"
+        "create table MixedPlain (ID integer not null primary key);\n")
         + accountScript(false));
     const QList<std::tuple<int, QString, QString>> numbers = {
         {1, QStringLiteral("A"), QStringLiteral("1234567.89")},
@@ -175,10 +320,85 @@ void TestFbDriver::initTestCase()
 
     m_connection = std::make_unique<TestConnection>(m_database->databaseName());
     QVERIFY2(m_connection->open(m_database->user(), m_database->password()), qPrintable(db().lastError().text()));
+
+    makeArrayDatabase();
+}
+
+void TestFbDriver::makeArrayDatabase()
+{
+    m_arrayDatabase = TestDatabase::create(QStringLiteral("arrays"));
+    QVERIFY(m_arrayDatabase);
+    QString ddl = QStringLiteral("create table ARRAYS (ID integer not null primary key");
+    for (const ArrayCase& a : arrayCases())
+        ddl += QStringLiteral(", %1 %2").arg(a.column, a.declaration);
+    ddl += QStringLiteral(");\ninsert into ARRAYS (ID) values (1);\ninsert into ARRAYS (ID) values (2);\n"
+                          "create view ARRAY_VIEW (ID, VIEW_I, VIEW_CH) as select ID, I, CH from ARRAYS;\n");
+    m_arrayDatabase->execute(ddl);
+
+    // Written, and read back, by Qt's own driver in this process; then let go, for isql.
+    QVERIFY(QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE")));
+    {
+        QSqlDatabase qibase = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("array-writer"));
+        qibase.setDatabaseName(m_arrayDatabase->databaseName());
+        QVERIFY2(qibase.open(m_arrayDatabase->user(), m_arrayDatabase->password()), qPrintable(qibase.lastError().text()));
+        for (const ArrayCase& a : arrayCases()) {
+            QSqlQuery q(qibase);
+            QVERIFY(q.prepare(QStringLiteral("update ARRAYS set %1 = ? where ID = 1").arg(a.column)));
+            q.addBindValue(a.written);
+            QVERIFY2(q.exec(), qPrintable(a.column + QLatin1Char(' ') + q.lastError().text()));
+        }
+        for (const ArrayCase& a : arrayCases()) {
+            if (!a.qibaseReadsIt)
+                continue;
+            QSqlQuery q(qibase);
+            q.setForwardOnly(true);
+            QVERIFY2(q.exec(QStringLiteral("select %1 from ARRAYS where ID = 1").arg(a.column)), qPrintable(q.lastError().text()));
+            QVERIFY(q.next());
+            m_qibaseArrays.insert(a.column, q.value(0));
+        }
+        qibase.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("array-writer"));
+
+    // Every element as isql reads it, one subscript at a time; one statement per column.
+    QString script = QStringLiteral("set list on;\n");
+    QStringList keys;
+    for (const ArrayCase& a : arrayCases()) {
+        QStringList items;
+        forEachElement(a.expected, a.lowerBound, QString(), [&](const QString& subscript, const QVariant&) {
+            const QString element = QStringLiteral("%1[%2]").arg(a.column, subscript);
+            items << QStringLiteral("'[' || cast(%1 as varchar(40)) || ']' as E%2").arg(element).arg(keys.size());
+            keys << element;
+        });
+        script += QStringLiteral("select ") + items.join(QStringLiteral(", ")) + QStringLiteral(" from ARRAYS where ID = 1;\n");
+    }
+    QString error;
+    const QString out = m_arrayDatabase->run(script, &error);
+    QVERIFY2(!out.isNull(), qPrintable(error));
+    QStringList texts;
+    for (const QString& line : out.split(QLatin1Char('\n'))) {
+        if (line.size() < 2 || line.at(0) != QLatin1Char('E') || !line.at(1).isDigit())
+            continue;
+        const qsizetype open = line.indexOf(QLatin1Char('['));
+        const qsizetype close = line.lastIndexOf(QLatin1Char(']'));
+        if (open >= 0 && close > open)
+            texts << line.mid(open + 1, close - open - 1);
+    }
+    QCOMPARE(texts.size(), keys.size());
+    for (int i = 0; i < keys.size(); ++i)
+        m_isqlElements.insert(keys.at(i), texts.at(i));
+
+    m_arrayConnection = std::make_unique<TestConnection>(m_arrayDatabase->databaseName());
+    QVERIFY2(m_arrayConnection->open(m_arrayDatabase->user(), m_arrayDatabase->password()),
+             qPrintable(m_arrayConnection->db().lastError().text()));
 }
 
 void TestFbDriver::cleanupTestCase()
 {
+    m_arrayConnection.reset();
+    m_arrayDatabase.reset();
+    m_isqlDatabase.reset();
+    m_singleByteConnection.reset();
     m_connection.reset();
     m_database.reset();
 }
@@ -489,6 +709,388 @@ void TestFbDriver::blobParameters()
     QCOMPARE(q.value(0).toLongLong(), 100000LL);
 }
 
+void TestFbDriver::longParameters_data()
+{
+    QTest::addColumn<QString>("charset"); // of the connection
+    QTest::addColumn<QString>("target");  // what the parameter is cast to
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("fits");
+
+    // The longest VARCHAR the server takes is 32,765 bytes: up to there a value arrives whole, past
+    // it the driver refuses it, naming it. A blob takes any length. Text of a UTF8 connection is
+    // UTF8 on the way, up to 8,191 characters; a set of one byte a character takes 32,765.
+    for (const int n : {32765, 32766, 65535, 65536, 70000}) {
+        const QString text(n, QLatin1Char('x'));
+        const QByteArray bytes(n, '\x7f');
+        QTest::addRow("text %d to varchar", n) << "WIN1252" << "varchar(32765)" << QVariant(text) << (n <= 32765);
+        QTest::addRow("binary %d to varchar", n) << "UTF8" << "varchar(32765) character set octets" << QVariant(bytes)
+                                                 << (n <= 32765);
+        QTest::addRow("text %d to a text blob", n) << "UTF8" << "blob sub_type text" << QVariant(text) << true;
+        QTest::addRow("binary %d to a binary blob", n) << "UTF8" << "blob sub_type binary" << QVariant(bytes) << true;
+        QTest::addRow("text %d to UTF8 varchar", n) << "UTF8" << "varchar(8191)" << QVariant(text) << false;
+        QTest::addRow("text %d to integer", n) << "UTF8" << "integer" << QVariant(text) << false;
+    }
+    // Once cut to 16 bits these read as "zzzzz" and as the empty string.
+    QTest::newRow("65,541 characters to varchar(10)")
+        << "UTF8" << "varchar(10)" << QVariant(QString(65536, QLatin1Char('a')) + QStringLiteral("zzzzz")) << false;
+    QTest::newRow("65,536 characters to varchar(10)") << "UTF8" << "varchar(10)" << QVariant(QString(65536, QLatin1Char('x')))
+                                                     << false;
+    // Bytes are counted after encoding: characters of three bytes each.
+    QTest::newRow("8,191 characters, 24,573 bytes of UTF-8")
+        << "UTF8" << "varchar(8191)" << QVariant(QString(8191, QChar(0x92B7))) << true;
+    QTest::newRow("8,192 characters of UTF-8") << "UTF8" << "varchar(8191)" << QVariant(QString(8192, QChar(0x92B7))) << false;
+    QTest::newRow("10,922 characters, 32,766 bytes of UTF-8")
+        << "UTF8" << "varchar(8191)" << QVariant(QString(10922, QChar(0x92B7))) << false;
+    QTest::newRow("10,922 characters, 32,766 bytes of UTF-8, to a blob")
+        << "UTF8" << "blob sub_type text" << QVariant(QString(10922, QChar(0x92B7))) << true;
+}
+
+void TestFbDriver::longParameters()
+{
+    QFETCH(QString, charset);
+    QFETCH(QString, target);
+    QFETCH(QVariant, value);
+    QFETCH(bool, fits);
+
+    if (charset != QLatin1String("UTF8") && !m_singleByteConnection) {
+        m_singleByteConnection =
+            std::make_unique<TestConnection>(m_database->databaseName(), QStringLiteral("CHARSET=") + charset);
+        QVERIFY2(m_singleByteConnection->open(m_database->user(), m_database->password()),
+                 qPrintable(m_singleByteConnection->db().lastError().text()));
+    }
+    QSqlQuery q(charset == QLatin1String("UTF8") ? db() : m_singleByteConnection->db());
+    q.setForwardOnly(true);
+    QVERIFY2(q.prepare(QStringLiteral("select cast(? as %1) from rdb$database").arg(target)), qPrintable(q.lastError().text()));
+    q.addBindValue(value);
+    const bool ran = q.exec() && q.next();
+    if (fits) {
+        QVERIFY2(ran, qPrintable(q.lastError().text()));
+        QCOMPARE(q.value(0), value);
+        return;
+    }
+    QVERIFY(!ran);
+    const QSqlError error = q.lastError();
+    QCOMPARE(error.type(), QSqlError::StatementError);
+    const qsizetype bytes = value.typeId() == QMetaType::QString ? value.toString().toUtf8().size() : value.toByteArray().size();
+    if (bytes > 32765) {
+        // Which parameter, how long it is, and how long it may be.
+        QVERIFY2(error.databaseText().contains(QStringLiteral("Parameter 1 ")), qPrintable(error.databaseText()));
+        QVERIFY2(error.databaseText().contains(QString::number(bytes)), qPrintable(error.databaseText()));
+        QVERIFY2(error.databaseText().contains(QStringLiteral("32765")), qPrintable(error.databaseText()));
+    }
+    // The statement goes on with a value that fits.
+    q.addBindValue(QStringLiteral("1"));
+    QVERIFY2(q.exec() && q.next(), qPrintable(q.lastError().text()));
+}
+
+void TestFbDriver::longParameterNamedInTheError()
+{
+    QSqlQuery q(db());
+    q.setForwardOnly(true);
+    QVERIFY(q.prepare(QStringLiteral("select ID from TYPES where ID = :ID or VC = :LONGTEXT")));
+    q.bindValue(QStringLiteral(":ID"), 1);
+    q.bindValue(QStringLiteral(":LONGTEXT"), QString(70000, QLatin1Char('x')));
+    QVERIFY(!q.exec());
+    const QString text = q.lastError().databaseText();
+    QVERIFY2(text.contains(QStringLiteral("Parameter 2 (:LONGTEXT)")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("70000")), qPrintable(text));
+}
+
+void TestFbDriver::nullValuesOfQtTypes_data()
+{
+    QTest::addColumn<QString>("column"); // of TYPES, whose row 2 holds NULLs
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("row");        // the row the value matches, 0 none
+
+    QTest::newRow("QString()") << "VC" << QVariant(QString()) << 2;
+    QTest::newRow("QString() to char") << "CH" << QVariant(QString()) << 2;
+    QTest::newRow("QByteArray() to octets") << "OC" << QVariant(QByteArray()) << 2;
+    QTest::newRow("QByteArray() to a blob") << "BL" << QVariant(QByteArray()) << 2;
+    QTest::newRow("QDate()") << "DT" << QVariant(QDate()) << 2;
+    QTest::newRow("an invalid date") << "DT" << QVariant(QDate(2024, 2, 30)) << 2;
+    QTest::newRow("QTime()") << "TM" << QVariant(QTime()) << 2;
+    QTest::newRow("an invalid time") << "TM" << QVariant(QTime::fromMSecsSinceStartOfDay(-5)) << 2;
+    QTest::newRow("QDateTime()") << "TS" << QVariant(QDateTime()) << 2;
+    QTest::newRow("a date-time of an invalid date") << "TS" << QVariant(QDateTime(QDate(2024, 2, 30), QTime(1, 0))) << 2;
+    QTest::newRow("QDate() to text") << "VC" << QVariant(QDate()) << 2;
+    // Values, even empty ones, are values.
+    QTest::newRow("empty text is no NULL") << "VC" << QVariant(QString(QLatin1String(""))) << 0;
+    QTest::newRow("empty bytes are no NULL") << "OC" << QVariant(QByteArray("")) << 0;
+    QTest::newRow("text to a text blob") << "TX" << QVariant(QStringLiteral("text blob")) << 1;
+    QTest::newRow("a date") << "DT" << QVariant(QDate(2024, 2, 29)) << 1;
+    QTest::newRow("a time") << "TM" << QVariant(QTime(13, 45, 30, 123)) << 1;
+}
+
+void TestFbDriver::nullValuesOfQtTypes()
+{
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    QFETCH(int, row);
+
+    QSqlQuery q(db());
+    q.setForwardOnly(true);
+    const QString sql = column == QLatin1String("TX") || column == QLatin1String("BL")
+                            ? QStringLiteral("select ID from TYPES where %1 is not distinct from cast(? as blob sub_type %2)")
+                                  .arg(column, column == QLatin1String("TX") ? QStringLiteral("text") : QStringLiteral("binary"))
+                            : QStringLiteral("select ID from TYPES where %1 is not distinct from ?").arg(column);
+    QVERIFY(q.prepare(sql));
+    q.addBindValue(value);
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    if (row > 0) {
+        QVERIFY2(q.next(), qPrintable(q.lastError().text()));
+        QCOMPARE(q.value(0).toInt(), row);
+    }
+    QVERIFY(!q.next());
+    QVERIFY2(!q.lastError().isValid(), qPrintable(q.lastError().text()));
+
+    // And where the server reads the value as it is.
+    QVERIFY(q.prepare(QStringLiteral("select case when cast(? as varchar(40)) is null then 1 else 0 end from rdb$database")));
+    q.addBindValue(value);
+    QVERIFY2(q.exec() && q.next(), qPrintable(q.lastError().text()));
+    QCOMPARE(q.value(0).toInt(), row == 2 ? 1 : 0);
+}
+
+void TestFbDriver::booleanParameters_data()
+{
+    // BOOLS: row 1 true and every number 1, row 2 false and 0. Qt's own driver takes any number but 0
+    // as true, and true and false as 1 and 0.
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("row");
+
+    QTest::newRow("int 1 to boolean") << "B" << QVariant(1) << 1;
+    QTest::newRow("int 0 to boolean") << "B" << QVariant(0) << 2;
+    QTest::newRow("int 2 to boolean") << "B" << QVariant(2) << 1;
+    QTest::newRow("qlonglong -1 to boolean") << "B" << QVariant(qlonglong(-1)) << 1;
+    QTest::newRow("uint 0 to boolean") << "B" << QVariant(0u) << 2;
+    QTest::newRow("qulonglong max to boolean") << "B" << QVariant(std::numeric_limits<qulonglong>::max()) << 1;
+    QTest::newRow("bool to boolean") << "B" << QVariant(false) << 2;
+    QTest::newRow("true to integer") << "I" << QVariant(true) << 1;
+    QTest::newRow("false to integer") << "I" << QVariant(false) << 2;
+    QTest::newRow("true to smallint") << "S" << QVariant(true) << 1;
+    QTest::newRow("false to bigint") << "G" << QVariant(false) << 2;
+    QTest::newRow("true to numeric(5,2)") << "N" << QVariant(true) << 1;
+    QTest::newRow("true to double") << "D" << QVariant(true) << 1;
+}
+
+void TestFbDriver::booleanParameters()
+{
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    QFETCH(int, row);
+
+    QSqlQuery q(db());
+    q.setForwardOnly(true);
+    QVERIFY(q.prepare(QStringLiteral("select ID from BOOLS where %1 = ?").arg(column)));
+    q.addBindValue(value);
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    QVERIFY2(q.next(), qPrintable(q.lastError().text()));
+    QCOMPARE(q.value(0).toInt(), row);
+    QVERIFY(!q.next());
+}
+
+void TestFbDriver::charPaddingInCharacters_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("two emoji in char(4)") << "cast('😀😀' as char(4))" << "😀😀  ";
+    QTest::newRow("emoji and a letter in char(3)") << "cast('a😀' as char(3))" << "a😀 ";
+    QTest::newRow("four emoji fill char(4)") << "cast('😀😀😀😀' as char(4))" << "😀😀😀😀";
+    QTest::newRow("Chinese in char(3)") << "cast('銷' as char(3))" << "銷  ";
+    QTest::newRow("emoji with its own blank") << "cast('😀 ' as char(3))" << "😀  ";
+}
+
+void TestFbDriver::charPaddingInCharacters()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, expected);
+
+    QSqlQuery q(db());
+    q.setForwardOnly(true);
+    QVERIFY2(q.exec(QStringLiteral("select %1 from rdb$database").arg(expression)), qPrintable(q.lastError().text()));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), expected);
+
+    // As isql shows it, in a database of its own.
+    if (!m_isqlDatabase)
+        m_isqlDatabase = TestDatabase::create(QStringLiteral("padding"));
+    QVERIFY(m_isqlDatabase);
+    QString error;
+    const QString out =
+        m_isqlDatabase->run(QStringLiteral("set list on;\nselect '[' || %1 || ']' as E from rdb$database;\n").arg(expression), &error);
+    QVERIFY2(!out.isNull(), qPrintable(error));
+    const qsizetype open = out.indexOf(QLatin1Char('['));
+    const qsizetype close = out.lastIndexOf(QLatin1Char(']'));
+    QVERIFY(open >= 0 && close > open);
+    QCOMPARE(out.mid(open + 1, close - open - 1), expected);
+}
+
+QVariant TestFbDriver::arrayValue(const QString& sql, bool forwardOnly, QSql::NumericalPrecisionPolicy policy)
+{
+    QSqlQuery q(m_arrayConnection->db());
+    q.setForwardOnly(forwardOnly);
+    q.setNumericalPrecisionPolicy(policy);
+    if (!q.exec(sql) || !q.next()) {
+        qWarning("%s", qPrintable(q.lastError().text()));
+        return QVariant();
+    }
+    if (q.record().field(0).metaType() != QMetaType::fromType<QVariantList>())
+        qWarning("the field is not a list");
+    const QVariant v = q.value(0);
+    if (q.isNull(0) != v.isNull())
+        qWarning("isNull() and the value disagree");
+    return v;
+}
+
+void TestFbDriver::arrays_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariant>("expected");
+    for (const ArrayCase& a : arrayCases())
+        QTest::newRow(qPrintable(a.column + QLatin1Char(' ') + a.declaration))
+            << QStringLiteral("select %1 from ARRAYS where ID = 1").arg(a.column) << a.expected;
+    const ArrayCase& i = arrayCases().at(0);
+    const ArrayCase& ch = arrayCases().at(11);
+    QTest::newRow("through a view") << "select VIEW_I from ARRAY_VIEW where ID = 1" << i.expected;
+    QTest::newRow("char through a view") << "select VIEW_CH from ARRAY_VIEW where ID = 1" << ch.expected;
+    QTest::newRow("renamed in a derived table") << "select X from (select I as X, ID from ARRAYS) t where ID = 1" << i.expected;
+}
+
+void TestFbDriver::arrays()
+{
+    QFETCH(QString, sql);
+    QFETCH(QVariant, expected);
+    for (const bool forwardOnly : {true, false}) {
+        const QVariant v = arrayValue(sql, forwardOnly, QSql::HighPrecision);
+        QCOMPARE(v.typeId(), QMetaType::QVariantList);
+        QCOMPARE(v, expected);
+        // Each element of the type its column's values have.
+        forEachElement(v, 1, QString(), [&](const QString&, const QVariant& element) {
+            QVariant want;
+            forEachElement(expected, 1, QString(), [&](const QString&, const QVariant& e) {
+                if (!want.isValid())
+                    want = e;
+            });
+            QCOMPARE(element.metaType(), want.metaType());
+        });
+    }
+}
+
+void TestFbDriver::arraysAgainstIsql_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("lowerBound");
+    QTest::addColumn<bool>("padded");
+    for (const ArrayCase& a : arrayCases())
+        QTest::newRow(qPrintable(a.column)) << a.column << a.lowerBound
+                                            << (a.declaration.startsWith(QLatin1String("char")) && !a.declaration.contains(QLatin1String("octets")));
+}
+
+void TestFbDriver::arraysAgainstIsql()
+{
+    QFETCH(QString, column);
+    QFETCH(int, lowerBound);
+    QFETCH(bool, padded);
+    const QVariant v = arrayValue(QStringLiteral("select %1 from ARRAYS where ID = 1").arg(column), true, QSql::HighPrecision);
+    int checked = 0;
+    forEachElement(v, lowerBound, QString(), [&](const QString& subscript, const QVariant& element) {
+        const QString key = QStringLiteral("%1[%2]").arg(column, subscript);
+        QVERIFY2(m_isqlElements.contains(key), qPrintable(key));
+        QString shown = m_isqlElements.value(key);
+        ++checked;
+        if (element.typeId() == QMetaType::Double) {
+            QVERIFY2(shown.toDouble() == element.toDouble(), qPrintable(key + QLatin1Char(' ') + shown));
+            return;
+        }
+        QString ours = asIsqlText(element);
+        if (padded) {
+            // The server pads a CHAR element to its bytes; the element holds its characters.
+            while (shown.endsWith(QLatin1Char(' ')))
+                shown.chop(1);
+            while (ours.endsWith(QLatin1Char(' ')))
+                ours.chop(1);
+        }
+        QCOMPARE(ours, shown);
+    });
+    QVERIFY(checked > 0);
+    QCOMPARE(checked, int(std::count_if(m_isqlElements.keyBegin(), m_isqlElements.keyEnd(), [&](const QString& k) {
+                 return k.startsWith(column + QLatin1Char('['));
+             })));
+}
+
+void TestFbDriver::arraysAsQtsOwnDriverReadsThem_data()
+{
+    // Where Qt's own driver reads an array right (not NUMERIC, CHAR, OCTETS, NONE or more than one
+    // dimension), ours reads the same list.
+    QTest::addColumn<QString>("column");
+    for (const ArrayCase& a : arrayCases())
+        if (a.qibaseReadsIt)
+            QTest::newRow(qPrintable(a.column)) << a.column;
+}
+
+void TestFbDriver::arraysAsQtsOwnDriverReadsThem()
+{
+    QFETCH(QString, column);
+    const QVariantList theirs = m_qibaseArrays.value(column).toList();
+    const QVariantList ours =
+        arrayValue(QStringLiteral("select %1 from ARRAYS where ID = 1").arg(column), false, QSql::LowPrecisionDouble).toList();
+    QVERIFY(!theirs.isEmpty());
+    QCOMPARE(ours.size(), theirs.size());
+    for (int i = 0; i < ours.size(); ++i) {
+        if (theirs.at(i).typeId() == QMetaType::Float)
+            QCOMPARE(ours.at(i).toDouble(), double(theirs.at(i).toFloat()));
+        else
+            QCOMPARE(ours.at(i), theirs.at(i));
+    }
+}
+
+void TestFbDriver::arrayNullsAgreeForwardAndBack()
+{
+    QStringList columns;
+    for (const ArrayCase& a : arrayCases())
+        columns << a.column;
+    const QString sql = QStringLiteral("select ID, %1 from ARRAYS order by ID").arg(columns.join(QStringLiteral(", ")));
+    for (const bool forwardOnly : {true, false}) {
+        QSqlQuery q(m_arrayConnection->db());
+        q.setForwardOnly(forwardOnly);
+        QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+        for (int row = 1; row <= 2; ++row) {
+            QVERIFY2(q.next(), qPrintable(q.lastError().text()));
+            QCOMPARE(q.value(0).toInt(), row);
+            for (int i = 1; i <= columns.size(); ++i) {
+                const QVariant v = q.value(i);
+                QCOMPARE(q.isNull(i), row == 2);
+                QCOMPARE(v.isNull(), row == 2);
+                QVERIFY(v.isValid());
+                QCOMPARE(v.typeId(), QMetaType::QVariantList);
+                QCOMPARE(q.record().field(i).metaType(), QMetaType::fromType<QVariantList>());
+            }
+        }
+        QVERIFY(!q.next());
+        QVERIFY(!q.lastError().isValid());
+        if (!forwardOnly) {
+            // Back to the first row: its arrays again.
+            QVERIFY(q.first());
+            QCOMPARE(q.value(1), arrayCases().at(0).expected);
+            QVERIFY(!q.isNull(1));
+        }
+    }
+    // The last row read forward only before the cursor closes.
+    QSqlQuery q(m_arrayConnection->db());
+    q.setForwardOnly(true);
+    QVERIFY(q.exec(QStringLiteral("select I from ARRAYS order by ID desc")));
+    QVERIFY(q.last());
+    QCOMPARE(q.value(0), arrayCases().at(0).expected);
+}
+
+void TestFbDriver::arrayNumbersFollowThePrecisionPolicy()
+{
+    const QString sql = QStringLiteral("select N from ARRAYS where ID = 1");
+    QCOMPARE(arrayValue(sql, true, QSql::LowPrecisionDouble), QVariant(QVariantList{1234567.89, -0.05}));
+    QCOMPARE(arrayValue(sql, true, QSql::LowPrecisionInt64), QVariant(QVariantList{qlonglong(1234568), qlonglong(0)}));
+    QCOMPARE(arrayValue(sql, true, QSql::HighPrecision), QVariant(QVariantList{QStringLiteral("1234567.89"), QStringLiteral("-0.05")}));
+}
+
 void TestFbDriver::readingForwardAndBack()
 {
     const QString sql = QStringLiteral("select ID, TX from NAV order by ID");
@@ -567,6 +1169,72 @@ void TestFbDriver::metadata()
     const QSqlIndex key = db().primaryIndex(QStringLiteral("ACC_KIND"));
     QCOMPARE(key.count(), 1);
     QCOMPARE(key.fieldName(0), QStringLiteral("ACC_NO"));
+}
+
+void TestFbDriver::numericLengthIsPrecision_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QList<int>>("lengths");
+    QTest::addColumn<QList<int>>("precisions");
+    QTest::newRow("columns") << "select A, B, C, D from NUMS" << QList<int>{15, 18, 9, 4} << QList<int>{2, 4, 2, 1};
+    QTest::newRow("whole and small ones") << "select E, F, G, H, K from NUMERICS" << QList<int>{3, 5, 4, 18, 10}
+                                          << QList<int>{0, 0, 1, 0, 3};
+    QTest::newRow("renamed") << "select A as AMOUNT from NUMS" << QList<int>{15} << QList<int>{2};
+    // Expressions carry no declared precision: the digits their storage holds.
+    QTest::newRow("expressions") << "select cast(1 as numeric(18,2)), cast(1 as numeric(4,1)), sum(A) from NUMS"
+                                 << QList<int>{18, 4, 18} << QList<int>{2, 1, 2};
+}
+
+void TestFbDriver::numericLengthIsPrecision()
+{
+    QFETCH(QString, sql);
+    QFETCH(QList<int>, lengths);
+    QFETCH(QList<int>, precisions);
+    QSqlQuery q(db());
+    q.setForwardOnly(true);
+    QVERIFY2(q.prepare(sql), qPrintable(q.lastError().text()));
+    const QSqlRecord r = q.record();
+    QCOMPARE(r.count(), int(lengths.size()));
+    for (int i = 0; i < r.count(); ++i) {
+        QCOMPARE(r.field(i).length(), lengths.at(i));
+        QCOMPARE(r.field(i).precision(), precisions.at(i));
+    }
+    // The driver's own description of a table says the same.
+    if (sql.startsWith(QLatin1String("select A, B"))) {
+        const QSqlRecord table = db().record(QStringLiteral("NUMS"));
+        QCOMPARE(table.field(QStringLiteral("A")).length(), 15);
+        QCOMPARE(table.field(QStringLiteral("D")).length(), 4);
+        QCOMPARE(table.field(QStringLiteral("ID")).length(), 4); // an integer keeps its bytes
+    }
+}
+
+void TestFbDriver::primaryIndexOfNamesThatNeedQuotes_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("key"); // empty: no such table
+    QTest::newRow("spaced, as it stands") << "Quoted Table" << QStringList{"Id"};
+    QTest::newRow("spaced, quoted") << "\"Quoted Table\"" << QStringList{"Id"};
+    QTest::newRow("lower case, quoted") << "\"lowercase\"" << QStringList{"id", "code"};
+    QTest::newRow("lower case, plain, means upper case") << "lowercase" << QStringList{};
+    QTest::newRow("plain, folded") << "mixedplain" << QStringList{"ID"};
+    QTest::newRow("plain, quoted in upper case") << "\"MIXEDPLAIN\"" << QStringList{"ID"};
+    QTest::newRow("plain, quoted in mixed case") << "\"MixedPlain\"" << QStringList{};
+    QTest::newRow("plain upper case") << "ACC_KIND" << QStringList{"ACC_NO"};
+}
+
+void TestFbDriver::primaryIndexOfNamesThatNeedQuotes()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, key);
+    const QSqlIndex index = db().primaryIndex(table);
+    QStringList fields;
+    for (int i = 0; i < index.count(); ++i)
+        fields << index.fieldName(i);
+    QCOMPARE(fields, key);
+    // The same table as record() finds.
+    QCOMPARE(db().record(table).isEmpty(), key.isEmpty());
+    for (const QString& f : key)
+        QVERIFY2(db().record(table).contains(f), qPrintable(f));
 }
 
 void TestFbDriver::escapeIdentifier_data()

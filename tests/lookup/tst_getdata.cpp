@@ -56,23 +56,26 @@ const QString NoFieldChosen = QStringLiteral("請選擇查詢條件!");
 const QString NothingFound = QStringLiteral("找不到該條件資料!");
 
 // The analysis form's account list: "select * from ACC_KIND" with its designed, labelled fields.
+// Without designed fields, the fields are the result's, named as the server describes them.
 struct AccountList {
     toolkit::SqlDataSet sql;
     toolkit::DataSetProvider provider;
     ClientDataSet cds;
     DataSource source;
 
-    explicit AccountList(const QString& statement = QStringLiteral("select * from ACC_KIND"))
+    explicit AccountList(const QString& statement = QStringLiteral("select * from ACC_KIND"), bool designedFields = true)
     {
         sql.setConnectionResolver(&dataModPubConnection);
         sql.setCommandText(statement);
         provider.setDataSet(&sql);
         provider.setAllowCommandText(true);
         cds.setProvider(&provider);
-        cds.addField(FieldDef{QStringLiteral("ACC_NO"), FieldType::String, 20, true, QStringLiteral("會計科目")});
-        cds.addField(FieldDef{QStringLiteral("ACC_NAME"), FieldType::String, 25, false, QStringLiteral("科目名稱")});
-        cds.addField(FieldDef{QStringLiteral("KIND_CODE"), FieldType::String, 1, false, QStringLiteral("類別")});
-        cds.addField(FieldDef{QStringLiteral("KIND_CODE_NAME"), FieldType::String, 10, false, QStringLiteral("類別名稱")});
+        if (designedFields) {
+            cds.addField(FieldDef{QStringLiteral("ACC_NO"), FieldType::String, 20, true, QStringLiteral("會計科目")});
+            cds.addField(FieldDef{QStringLiteral("ACC_NAME"), FieldType::String, 25, false, QStringLiteral("科目名稱")});
+            cds.addField(FieldDef{QStringLiteral("KIND_CODE"), FieldType::String, 1, false, QStringLiteral("類別")});
+            cds.addField(FieldDef{QStringLiteral("KIND_CODE_NAME"), FieldType::String, 10, false, QStringLiteral("類別名稱")});
+        }
         cds.open();
     }
 
@@ -240,6 +243,9 @@ private Q_SLOTS:
     void searchOnChineseName();
     void emptyTextPrefixMatchesNonNull();
     void longPatternOnShortField();
+    void namesAsStored_data();
+    void namesAsStored();
+    void tableNameMeansWhatIsqlReads();
     void extraConditionAppended();
     void noFieldChosen_data();
     void noFieldChosen();
@@ -265,6 +271,8 @@ private:
     QString isql(const QString& sql);
     // The codes a LIKE pattern finds, as another desk's isql sees them.
     QStringList isqlCodes(const QString& where);
+    // The values of a one-column SELECT, sorted.
+    QStringList isqlValues(const QString& select);
     int isqlCount(const QString& where);
 
     std::unique_ptr<fixture::TestDatabase> m_db;
@@ -276,6 +284,26 @@ void TestGetdata::initTestCase()
 {
     m_db = fixture::TestDatabase::sample(QStringLiteral("lookup"));
     QVERIFY(m_db);
+    // Tables and columns whose names are not plain upper case; 31 characters is the longest name.
+    m_db->execute(QStringLiteral(
+        "create table \"MixedCase\" (\"Code\" varchar(10) not null, \"lowercol\" varchar(20), \"With Space\" varchar(20),\n"
+        "  \"Column_Name_Of_31_Characters_Ab\" varchar(20), PLAIN varchar(20));\n"
+        "insert into \"MixedCase\" values ('A1', 'alpha', 'one two', 'first', 'p1');\n"
+        "insert into \"MixedCase\" values ('A2', 'beta', 'one', 'second', 'p2');\n"
+        "insert into \"MixedCase\" values ('B1', 'alphabet', 'three', 'firstly', 'q1');\n"
+        "create table \"lowercase\" (\"code\" varchar(10), \"name\" varchar(20));\n"
+        "insert into \"lowercase\" values ('x1', 'lower one');\n"
+        "insert into \"lowercase\" values ('x2', 'lower two');\n"
+        "create table \"Spaced Table\" (\"Code\" varchar(10), NAME varchar(20));\n"
+        "insert into \"Spaced Table\" values ('s1', 'spaced');\n"
+        "insert into \"Spaced Table\" values ('s2', 'spacious');\n"
+        "create table \"Table_Name_Of_31_Characters_Abc\" (\"Code_Of_A_Column_With_31_Chars_\" varchar(10));\n"
+        "insert into \"Table_Name_Of_31_Characters_Abc\" values ('L1');\n"
+        "insert into \"Table_Name_Of_31_Characters_Abc\" values ('L2');\n"
+        "create table plain_lower (CODE varchar(10), NAME varchar(20));\n"
+        "insert into plain_lower values ('P1', 'plain');\n"
+        "create table \"Odd \"\"Q\"\" T\" (\"A \"\"quoted\"\" column\" varchar(10));\n"
+        "insert into \"Odd \"\"Q\"\" T\" values ('o1');\n"));
     m_db->execute(QStringLiteral(
         "insert into ACC_KIND (ACC_NO, ACC_NAME, KIND_CODE, KIND_CODE_NAME) values ('41', '營業收入總額', '4', '營業收入');\n"
         "insert into ACC_KIND (ACC_NO, ACC_NAME, KIND_CODE, KIND_CODE_NAME) values ('411', '勞務收入合計', '4', '營業收入');\n"
@@ -324,7 +352,12 @@ QString TestGetdata::isql(const QString& sql)
 
 QStringList TestGetdata::isqlCodes(const QString& where)
 {
-    const QString out = isql(QStringLiteral("select ACC_NO from ACC_KIND where ") + where + QStringLiteral(";"));
+    return isqlValues(QStringLiteral("select ACC_NO from ACC_KIND where ") + where);
+}
+
+QStringList TestGetdata::isqlValues(const QString& select)
+{
+    const QString out = isql(select + QStringLiteral(";"));
     QStringList codes;
     bool body = false;
     for (const QString& line : out.split(QLatin1Char('\n'))) {
@@ -544,6 +577,112 @@ void TestGetdata::longPatternOnShortField()
         search(dlg, 0, 2, QStringLiteral("12345678901234567890"));
         QVERIFY2(g_errors.isEmpty(), qPrintable(g_errors.join(QLatin1Char('\n'))));
         QCOMPARE(boxes.texts, QStringList{NothingFound});
+    });
+}
+
+void TestGetdata::namesAsStored_data()
+{
+    // The caller's table name as it writes it, the same table as a person writes it for isql, the
+    // column as the server stores it (the browsed dataset's field) and as isql takes it.
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("isqlTable");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("isqlColumn");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tableLine"); // the statement's table line
+    QTest::addColumn<int>("found");
+
+    const QString mixed = QStringLiteral("\"MixedCase\"");
+    QTest::newRow("mixed-case column") << mixed << mixed << "Code" << "\"Code\"" << 1 << "A" << "\"MixedCase\" " << 2;
+    QTest::newRow("lower-case column") << mixed << mixed << "lowercol" << "\"lowercol\"" << 1 << "alpha" << "\"MixedCase\" " << 2;
+    QTest::newRow("column with a space") << mixed << mixed << "With Space" << "\"With Space\"" << 0 << "one"
+                                         << "\"MixedCase\" " << 1;
+    QTest::newRow("column of 31 characters") << mixed << mixed << "Column_Name_Of_31_Characters_Ab"
+                                             << "\"Column_Name_Of_31_Characters_Ab\"" << 1 << "first" << "\"MixedCase\" " << 2;
+    QTest::newRow("plain column of a mixed-case table") << mixed << mixed << "PLAIN" << "PLAIN" << 2 << "1"
+                                                        << "\"MixedCase\" " << 2;
+    QTest::newRow("lower-case table, quoted") << "\"lowercase\"" << "\"lowercase\"" << "code" << "\"code\"" << 1 << "x"
+                                              << "\"lowercase\" " << 2;
+    QTest::newRow("spaced table, quoted") << "\"Spaced Table\"" << "\"Spaced Table\"" << "Code" << "\"Code\"" << 1 << "s"
+                                          << "\"Spaced Table\" " << 2;
+    QTest::newRow("spaced table, as it stands") << "Spaced Table" << "\"Spaced Table\"" << "NAME" << "NAME" << 2 << "pac"
+                                                << "\"Spaced Table\" " << 2;
+    QTest::newRow("table and column of 31 characters")
+        << "\"Table_Name_Of_31_Characters_Abc\"" << "\"Table_Name_Of_31_Characters_Abc\"" << "Code_Of_A_Column_With_31_Chars_"
+        << "\"Code_Of_A_Column_With_31_Chars_\"" << 0 << "L2" << "\"Table_Name_Of_31_Characters_Abc\" " << 1;
+    QTest::newRow("plain table written in lower case") << "plain_lower" << "plain_lower" << "CODE" << "CODE" << 0 << "P1"
+                                                       << "\"PLAIN_LOWER\" " << 1;
+    QTest::newRow("quotes in the table's and the column's names")
+        << "\"Odd \"\"Q\"\" T\"" << "\"Odd \"\"Q\"\" T\"" << "A \"quoted\" column" << "\"A \"\"quoted\"\" column\"" << 1 << "o"
+        << "\"Odd \"\"Q\"\" T\" " << 1;
+}
+
+void TestGetdata::namesAsStored()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, isqlTable);
+    QFETCH(QString, column);
+    QFETCH(QString, isqlColumn);
+    QFETCH(int, mode);
+    QFETCH(QString, text);
+    QFETCH(QString, tableLine);
+    QFETCH(int, found);
+
+    QString pattern = text;
+    if (mode == 1)
+        pattern = text + QLatin1Char('%');
+    else if (mode == 2)
+        pattern = QLatin1Char('%') + text + QLatin1Char('%');
+    const QStringList expected = isqlValues(QStringLiteral("select %1 from %2 where %1 like '%3'").arg(isqlColumn, isqlTable, pattern));
+    QCOMPARE(expected.size(), found);
+
+    // The browsed rows as the server describes them: their fields carry the columns' own names.
+    AccountList list(QStringLiteral("select * from ") + isqlTable, false);
+    QVERIFY(list.cds.active());
+    QVERIFY(list.cds.findField(column));
+    TFrmgetdata* d = list.createDialog();
+    d->TableName = table;
+    MessageCatcher boxes;
+    runDialog(d, [&](TFrmgetdata* dlg) {
+        const int position = part<QComboBox>(dlg, "ComboBox2")->findText(column, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        QVERIFY(position >= 0);
+        search(dlg, position, mode, text);
+        QVERIFY2(g_errors.isEmpty(), qPrintable(g_errors.join(QLatin1Char('\n'))));
+        QVERIFY(boxes.texts.isEmpty());
+        const DataSet* result = dlg->currentDataSet();
+        QCOMPARE(result, dlg->CDS_Query);
+        QStringList values;
+        const int field = result->findField(column)->index();
+        for (int r = 0; r < result->recordCount(); ++r)
+            values << result->valueAt(r, field).toString();
+        std::sort(values.begin(), values.end());
+        QCOMPARE(values, expected);
+        QCOMPARE(Getdata::SqlLines->at(1), tableLine);
+        QString quoted = column;
+        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        QCOMPARE(Getdata::SqlLines->at(3), QLatin1Char('"') + quoted + QLatin1Char('"'));
+    });
+}
+
+void TestGetdata::tableNameMeansWhatIsqlReads()
+{
+    // A plain name is the upper-case name: it is not the table created as "lowercase", for isql
+    // either.
+    QString isqlError;
+    m_module->SQLConnection1->close();
+    QVERIFY(m_db->run(QStringLiteral("select * from lowercase;"), &isqlError).isNull());
+    QVERIFY2(isqlError.contains(QStringLiteral("LOWERCASE")), qPrintable(isqlError));
+
+    AccountList list(QStringLiteral("select * from \"lowercase\""), false);
+    TFrmgetdata* d = list.createDialog();
+    d->TableName = QStringLiteral("lowercase");
+    MessageCatcher boxes;
+    runDialog(d, [&](TFrmgetdata* dlg) {
+        search(dlg, 0, 1, QStringLiteral("x"));
+        QCOMPARE(g_errors.size(), 1);
+        QVERIFY2(g_errors.first().contains(QStringLiteral("LOWERCASE")), qPrintable(g_errors.first()));
+        QCOMPARE(dlg->currentDataSet(), &list.cds);
     });
 }
 
@@ -869,6 +1008,8 @@ void TestGetdata::hostileNames_data()
     QTest::newRow("statement after a quote in the field name") << "ACC_KIND" << "ACC_NO\" like '%' or 1=1 --";
     QTest::newRow("statement in the table name") << "ACC_KIND; delete from ACC_KIND" << "ACC_NO";
     QTest::newRow("condition in the field name") << "ACC_KIND" << "ACC_NO like '%' or ACC_NO";
+    QTest::newRow("quoted table name closed early") << "\"ACC_KIND\" where 1=1 or \"X\"" << "ACC_NO";
+    QTest::newRow("quoted table name with a statement after it") << "\"ACC_KIND\"; delete from \"ACC_KIND\"" << "ACC_NO";
 }
 
 void TestGetdata::hostileNames()

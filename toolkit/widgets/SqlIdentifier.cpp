@@ -3,6 +3,8 @@
 namespace toolkit {
 
 namespace {
+
+// What the server reads unquoted and folds to upper case: ASCII letters only.
 bool isPlainIdentifier(const QString& name)
 {
     if (name.isEmpty())
@@ -16,15 +18,39 @@ bool isPlainIdentifier(const QString& name)
     }
     return true;
 }
+
+// "..." around a name that is not empty, each quote inside it doubled.
+bool isDelimitedIdentifier(const QString& name)
+{
+    if (name.size() < 3 || !name.startsWith(QLatin1Char('"')) || !name.endsWith(QLatin1Char('"')))
+        return false;
+    const qsizetype end = name.size() - 1;
+    for (qsizetype i = 1; i < end; ++i) {
+        if (name.at(i) != QLatin1Char('"'))
+            continue;
+        if (i + 1 >= end || name.at(i + 1) != QLatin1Char('"'))
+            return false;
+        ++i;
+    }
+    return true;
+}
+
 } // namespace
 
-QString sqlIdentifier(const QString& name)
+QString sqlIdentifier(const QString& storedName)
+{
+    QString quoted = storedName;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString sqlIdentifierAsWritten(const QString& name)
 {
     if (isPlainIdentifier(name))
         return QLatin1Char('"') + name.toUpper() + QLatin1Char('"');
-    QString quoted = name;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    if (isDelimitedIdentifier(name))
+        return name;
+    return sqlIdentifier(name);
 }
 
 } // namespace toolkit
