@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 #if defined(Q_OS_WIN)
 #include <windows.h>
@@ -88,6 +89,88 @@ iconv_t toIconv(void* p)
 }
 
 constexpr char16_t kReplacement = 0xFFFD;
+#endif
+
+#if defined(Q_OS_WIN)
+constexpr wchar_t kReplacement = 0xFFFD;
+
+// The whole text at once; false when a byte of it is no character of the code page.
+bool decodeStrict(unsigned codePage, const char* data, int size, QString* out)
+{
+    const int n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, data, size, nullptr, 0);
+    if (n <= 0)
+        return false;
+    out->resize(n);
+    return MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, data, size, reinterpret_cast<wchar_t*>(out->data()), n) == n;
+}
+
+// As the iconv path does: each byte that starts no character of the set becomes U+FFFD and the rest
+// is read on from the next byte (the system would map it to a private character or '?' instead).
+QString decodeCodePage(unsigned codePage, const char* data, qsizetype size)
+{
+    QString out;
+    if (size > std::numeric_limits<int>::max() / 2)
+        return out;
+    if (decodeStrict(codePage, data, int(size), &out))
+        return out;
+    out.clear();
+    QString piece;
+    for (qsizetype at = 0; at < size;) {
+        int taken = 0;
+        for (int len = 1; len <= 4 && at + len <= size && !taken; ++len)
+            if (decodeStrict(codePage, data + at, len, &piece))
+                taken = len;
+        if (taken) {
+            out += piece;
+            at += taken;
+        } else {
+            out += QChar(kReplacement);
+            ++at;
+        }
+    }
+    return out;
+}
+
+int encodeStrict(unsigned codePage, const wchar_t* w, int n, char* dest, int room, bool* lost)
+{
+    BOOL usedDefault = FALSE;
+    // No best fit: Ω must not reach the server as O.
+    int size = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, w, n, dest, room, nullptr, &usedDefault);
+    if (size <= 0 && GetLastError() == ERROR_INVALID_FLAGS) {
+        // Sets such as GB18030 take no flags, and have every character.
+        usedDefault = FALSE;
+        size = WideCharToMultiByte(codePage, 0, w, n, dest, room, nullptr, nullptr);
+    }
+    *lost = usedDefault;
+    return size;
+}
+
+// One '?' for each character the set does not have (a surrogate pair is one character), as the
+// iconv path writes.
+void encodeCodePage(unsigned codePage, QStringView text, QByteArray* out)
+{
+    const auto* w = reinterpret_cast<const wchar_t*>(text.utf16());
+    const int n = int(qMin<qsizetype>(text.size(), std::numeric_limits<int>::max() / 4));
+    bool lost = false;
+    const int size = encodeStrict(codePage, w, n, nullptr, 0, &lost);
+    if (size > 0 && !lost) {
+        out->resize(size);
+        encodeStrict(codePage, w, n, out->data(), size, &lost);
+        return;
+    }
+    out->resize(0);
+    char buffer[8];
+    for (int i = 0; i < n;) {
+        const int units = (QChar::isHighSurrogate(text[i].unicode()) && i + 1 < n && text[i + 1].isLowSurrogate()) ? 2 : 1;
+        const int got = QChar::isSurrogate(text[i].unicode()) && units == 1 ? 0
+                                                                         : encodeStrict(codePage, w + i, units, buffer, int(sizeof buffer), &lost);
+        if (got > 0 && !lost)
+            out->append(buffer, got);
+        else
+            out->append('?');
+        i += units;
+    }
+}
 #endif
 
 } // namespace
@@ -177,12 +260,7 @@ QString FbCodec::toUnicode(const char* data, qsizetype size) const
     if (size <= 0)
         return QString(QLatin1String(""));
 #if defined(Q_OS_WIN)
-    const int n = MultiByteToWideChar(m_codePage, 0, data, int(size), nullptr, 0);
-    if (n <= 0)
-        return QString(size, QChar(0xFFFD));
-    QString out(n, Qt::Uninitialized);
-    MultiByteToWideChar(m_codePage, 0, data, int(size), reinterpret_cast<wchar_t*>(out.data()), n);
-    return out;
+    return decodeCodePage(m_codePage, data, size);
 #else
     // One byte never makes more than one UTF-16 unit in these sets, but leave room for any that do.
     QString out(size + 8, Qt::Uninitialized);
@@ -277,11 +355,7 @@ void FbCodec::fromUnicode(QStringView text, QByteArray* out) const
         return;
     }
 #if defined(Q_OS_WIN)
-    const auto* w = reinterpret_cast<const wchar_t*>(text.utf16());
-    const int size = WideCharToMultiByte(m_codePage, 0, w, int(n), nullptr, 0, nullptr, nullptr);
-    out->resize(qMax(size, 0));
-    if (size > 0)
-        WideCharToMultiByte(m_codePage, 0, w, int(n), out->data(), size, nullptr, nullptr);
+    encodeCodePage(m_codePage, text, out);
 #else
     out->resize(n * 2 + 8);
     const iconv_t cd = toIconv(m_fromUtf16);
@@ -304,8 +378,9 @@ void FbCodec::fromUnicode(QStringView text, QByteArray* out) const
         if (written >= out->size())
             out->resize(out->size() * 2);
         (*out)[written++] = '?';
-        const char16_t unit = *reinterpret_cast<const char16_t*>(in);
-        const size_t skip = (QChar::isHighSurrogate(unit) && inLeft >= 4) ? 4 : 2;
+        // A whole pair is one character; half a pair is one unit, and what follows it stays.
+        const auto* units = reinterpret_cast<const char16_t*>(in);
+        const size_t skip = (QChar::isHighSurrogate(units[0]) && inLeft >= 4 && QChar::isLowSurrogate(units[1])) ? 4 : 2;
         in += qMin(skip, inLeft);
         inLeft -= qMin(skip, inLeft);
         iconv(cd, nullptr, nullptr, nullptr, nullptr);

@@ -228,13 +228,13 @@ QList<QByteArray> requestedPlatforms()
 QByteArray choosePlatform(const QStringList& pluginDirs)
 {
     const QList<QByteArray> requested = requestedPlatforms();
-    for (const QByteArray& spec : requested) {
-        QList<QByteArray> parts = spec.split(':');
+    for (const QByteArray& entry : requested) {
+        QList<QByteArray> parts = entry.split(':');
         const QByteArray name = parts.takeFirst().toLower();
         if (name.isEmpty())
             continue;
         if (displayAnswers(name, parts, requested.size() == 1) && pluginLoads(name, pluginDirs))
-            return spec;
+            return entry;
     }
     return QByteArray();
 }

@@ -64,18 +64,16 @@ QString hostDir()
 // while the object is made) stay. So the host's folder is made known first, then left out.
 void usePluginsBeside(const QString& dir)
 {
+    // Wide calls: the folders may have names the ANSI code page cannot spell.
+    const QString saved = qEnvironmentVariable("QT_PLUGIN_PATH");
     const bool hadEnv = qEnvironmentVariableIsSet("QT_PLUGIN_PATH");
-    const QByteArray saved = qgetenv("QT_PLUGIN_PATH");
-    QByteArray known = saved;
+    QString known = saved;
     if (!known.isEmpty())
-        known += ';';
-    known += QDir::toNativeSeparators(hostDir()).toLocal8Bit();
-    qputenv("QT_PLUGIN_PATH", known);
+        known += QLatin1Char(';');
+    known += QDir::toNativeSeparators(hostDir());
+    _wputenv_s(L"QT_PLUGIN_PATH", reinterpret_cast<const wchar_t*>(known.utf16()));
     (void)QCoreApplication::libraryPaths();
-    if (hadEnv)
-        qputenv("QT_PLUGIN_PATH", saved);
-    else
-        qunsetenv("QT_PLUGIN_PATH");
+    _wputenv_s(L"QT_PLUGIN_PATH", hadEnv ? reinterpret_cast<const wchar_t*>(saved.utf16()) : L"");
     QCoreApplication::setLibraryPaths({dir});
 }
 #endif
@@ -125,8 +123,13 @@ std::int32_t runWithOwnApplication()
 #if defined(Q_OS_WIN)
     const QString own = toolkit::moduleDir();
     usePluginsBeside(own);
-    args.add("-platformpluginpath");
-    args.add(QDir::toNativeSeparators(own + QStringLiteral("/platforms")).toLocal8Bit());
+    // Also where Qt looks last; Qt reads it in the ANSI code page, which may not spell the folder
+    // (the library path above already leads there).
+    const QString platforms = QDir::toNativeSeparators(own + QStringLiteral("/platforms"));
+    if (QString::fromLocal8Bit(platforms.toLocal8Bit()) == platforms) {
+        args.add("-platformpluginpath");
+        args.add(platforms.toLocal8Bit());
+    }
 #endif
     std::int32_t result = 0;
     std::unique_ptr<QApplication> app;

@@ -57,6 +57,8 @@ start)
   echo "$DISPLAY" >"$dir/display"
   # One wineserver for every suite of the run, instead of one started and stopped per suite.
   DISPLAY=$DISPLAY wineserver -p </dev/null >/dev/null 2>&1
+  # Wine's own services, started now with nothing of ours open.
+  DISPLAY=$DISPLAY timeout -k 10 120 wineboot </dev/null >/dev/null 2>&1 || true
   echo "wine-env: ready (display $DISPLAY)"
   ;;
 stop)

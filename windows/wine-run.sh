@@ -12,6 +12,7 @@ if [ -z "${VANTREL_WINE_NO_PATH:-}" ]; then
   export WINEPATH
   WINEPATH=$(cat "$dir/winepath")
 fi
+export LC_ALL=C.UTF-8 # file names and arguments beyond ASCII
 # Wine hands a program WINEX as X: Unix QT_ variables would not reach it otherwise.
 while IFS='=' read -r name _; do
   case "$name" in QT_*) export "WINE$name=${!name}" ;; esac
@@ -26,4 +27,12 @@ while IFS='=' read -r name _; do
     case "$value" in /*) export "$name=Z:${value//\//\\}" ;; esac ;;
   esac
 done < <(env)
-exec timeout -k 10 "${VANTREL_WINE_TIMEOUT:-900}" wine "$@"
+# Wine starts its services (services.exe, winedevice.exe, explorer.exe ...) from whichever program
+# first needs them, and they keep that program's standard output and error open for as long as the
+# wineserver runs: the program writes to a file, which the caller's pipe never waits on.
+log=$(mktemp "${TMPDIR:-/tmp}/wine-run-XXXXXX")
+rc=0
+timeout -k 10 "${VANTREL_WINE_TIMEOUT:-900}" wine "$@" </dev/null >"$log" 2>&1 || rc=$?
+cat "$log"
+rm -f "$log"
+exit "$rc"

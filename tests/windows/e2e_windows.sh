@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# The Windows library as a site receives it, under Wine: the folder the zip holds installed in a
+# folder of its own (whose name needs wide-character calls), and the plain host in another folder
+# loading Vantrel.dll by its full path, by name and by ordinal, twice in one process, and loaded,
+# called and unloaded three times; then the folder copied beside the host's executable; then the
+# folder with its platform plugin, or a Qt DLL, missing or broken. The real window on the Windows
+# platform each time, closed from the keyboard.
+#   e2e_windows.sh BUILD SOURCE OUTPUT WINE_DIR
+set -euo pipefail
+BUILD=${1:?build folder} SRC=${2:?source folder} OUT=${3:?output folder} WINEDIR=${4:?wine folder}
+HOST=$BUILD/vantrel-host.exe
+. "$SRC/tests/e2e/lib.sh"
+e2e_init
+BUILD=$(cd "$BUILD" && pwd) WINEDIR=$(cd "$WINEDIR" && pwd)
+export DISPLAY
+DISPLAY=$(cat "$WINEDIR/display")
+unset QT_QPA_PLATFORM # the Windows platform, as at a site
+E2E_TIMEOUT=${E2E_TIMEOUT:-60}
+
+SITE="$WORK/site/Vantrel 網站"
+PROGRAM=$WORK/program
+cmake --install "$BUILD" --prefix "$SITE" >/dev/null || e2e_fail "cmake --install"
+mkdir -p "$PROGRAM/platforms"
+cp "$BUILD/vantrel-host.exe" "$PROGRAM/"
+# Another copy of the platform plugin beside the program: the library must take the one beside it.
+cp "$SITE/platforms/"*.dll "$PROGRAM/platforms/"
+
+winpath() {
+  local p
+  p=$(readlink -f "$1")
+  echo "Z:${p//\//\\}"
+}
+
+# start_host EXE ARGS...: the host under Wine with nothing on Wine's PATH: what the library needs
+# must be found beside it.
+start_host() {
+  VANTREL_WINE_NO_PATH=1 "$SRC/windows/wine-run.sh" "$WINEDIR" "$@" >"$OUT/host.log" 2>"$OUT/host.err" &
+  HOST_PID=$!
+  STARTED=$(date +%s%N)
+}
+
+# dialog NAME: waits for the dialog, keeps a picture, leaves through the exit button by keyboard
+# (back from the year box past the grid to the exit button, as on Linux).
+dialog() {
+  local win
+  win=$(e2e_window '收入費用分析') || e2e_fail "$1: no dialog window"
+  [ -n "${STARTED:-}" ] && echo "e2e: $1: the dialog was shown $((($(date +%s%N) - STARTED) / 1000000)) ms after the host started"
+  STARTED=
+  e2e_focus "$win"
+  e2e_step "$1"
+  e2e_keys shift+Tab shift+Tab space
+  e2e_wait_gone "$win" || e2e_fail "$1: the exit button did not close the dialog"
+}
+
+# host_said N: the host ended by itself, having printed "ShowDlg returned 0" N times.
+host_said() {
+  local end=$((SECONDS + E2E_TIMEOUT))
+  while kill -0 "$HOST_PID" 2>/dev/null; do
+    [ "$SECONDS" -ge "$end" ] && e2e_fail "the host did not end: $(cat "$OUT/host.log")"
+    sleep 0.1
+  done
+  wait "$HOST_PID" || e2e_fail "the host exited with $?: $(cat "$OUT/host.log" "$OUT/host.err")"
+  HOST_PID=
+  local said
+  said=$(grep -c '^ShowDlg returned 0' "$OUT/host.log" || true)
+  [ "$said" = "$1" ] || e2e_fail "the host printed: $(cat "$OUT/host.log")"
+  ! grep -q '^ShowDlg returned -1' "$OUT/host.log" || e2e_fail "the host printed: $(cat "$OUT/host.log")"
+}
+
+# Every Qt DLL, the platform plugin and the dialog's DLL came from the site folder, once each.
+modules_from_site() {
+  local site dll
+  site=$(winpath "$SITE")
+  for dll in VantrelCore.dll Qt6CoreVantrel.dll Qt6GuiVantrel.dll Qt6WidgetsVantrel.dll Qt6SqlVantrel.dll \
+             libstdc++-6.dll platforms\\qwindowsVantrel.dll; do
+    local lines
+    lines=$(tr -d '\r' <"$OUT/host.log" | grep -iF "\\${dll##*\\}" | grep '^module: ' || true)
+    [ "$(printf '%s\n' "$lines" | grep -c .)" = 1 ] || e2e_fail "$dll loaded $(printf '%s\n' "$lines" | grep -c .) times: $lines"
+    [ "${lines,,}" = "module: ${site,,}\\${dll,,}" ] || e2e_fail "$dll came from elsewhere: $lines"
+  done
+}
+
+library=$(winpath "$SITE/Vantrel.dll")
+
+start_host "$PROGRAM/vantrel-host.exe" --modules "$library"
+dialog by-name
+host_said 1
+modules_from_site
+
+start_host "$PROGRAM/vantrel-host.exe" --ordinal "$library"
+dialog by-ordinal
+host_said 1
+
+start_host "$PROGRAM/vantrel-host.exe" --times 2 "$library"
+dialog twice-first
+dialog twice-second
+host_said 2
+
+start_host "$PROGRAM/vantrel-host.exe" --cycles 3 "$library"
+for n in 1 2 3; do dialog "load-call-unload-$n"; done
+host_said 3
+
+# The folder's files copied beside the program's executable.
+cp "$PROGRAM/vantrel-host.exe" "$SITE/"
+start_host "$SITE/vantrel-host.exe"
+dialog beside-the-program
+host_said 1
+
+# A folder that cannot show the dialog: ShowDlg returns 0 and the host goes on.
+broken() {
+  local dir=$WORK/$1
+  rm -rf "$dir"
+  cp -r "$SITE" "$dir"
+  shift
+  (cd "$dir" && "$@")
+  start_host "$PROGRAM/vantrel-host.exe" "$(winpath "$dir/Vantrel.dll")"
+  host_said 1
+}
+broken no-platform-plugin rm -r platforms
+broken broken-platform-plugin sh -c 'head -c 4096 /dev/urandom >platforms/qwindowsVantrel.dll'
+broken no-qt-widgets rm Qt6WidgetsVantrel.dll
+broken no-dialog-dll rm VantrelCore.dll
+
+echo "e2e: the Windows library from its own folder, by name and ordinal, twice, three load cycles, beside the program, and four broken folders; pictures in $OUT"
