@@ -26,6 +26,10 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -57,7 +61,7 @@ double msBetween(Clock::time_point a, Clock::time_point b)
 
 QString defaultLibrary()
 {
-    return QStringLiteral(VANTREL_BINARY_DIR "/libVantrel.so");
+    return QStringLiteral(VANTREL_LIBRARY);
 }
 
 // Catches the first paint of a widget in the window with the given title, notes the time and
@@ -110,8 +114,12 @@ int showBareDialog()
 
 bool clientLibraryLoaded()
 {
+#if defined(Q_OS_WIN)
+    return GetModuleHandleW(L"fbclient.dll") != nullptr;
+#else
     QFile maps(QStringLiteral("/proc/self/maps"));
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libfbclient");
+#endif
 }
 
 ShowDlgFn loadShowDlg(QLibrary& library, double* loadMs)
@@ -219,6 +227,11 @@ void prepare(Settings& s)
 {
     if (!s.dir.isValid())
         die(QStringLiteral("no temporary folder"));
+#if defined(Q_OS_WIN)
+    // No Firebird tools to make the sample with: every series runs without definitions files
+    // (the dialog reads them only when the user acts).
+    return;
+#endif
     const QString root = s.dir.path();
     QDir(root).mkpath(QStringLiteral("lock"));
     qputenv("FIREBIRD_LOCK", QFile::encodeName(root + QStringLiteral("/lock")));
@@ -242,8 +255,9 @@ bool runSeries(Series& s, const Settings& settings, int runs, const QString& lib
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"),
-               s.definitions == QLatin1String("sample") ? settings.sampleConfig : settings.missingConfig);
+    if (!settings.sampleConfig.isEmpty())
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                   s.definitions == QLatin1String("sample") ? settings.sampleConfig : settings.missingConfig);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(self, {QStringLiteral("--child"), s.kind, QStringLiteral("--runs"), QString::number(runs), QStringLiteral("--library"), library});
