@@ -69,6 +69,9 @@ UserSettings UserSettings::read(const QString& baseDir)
     IniFile ini;
     // Lines before any section count as [General], as in Qt's own settings files.
     s.m_status = IniFile::load(s.m_file, ini, QStringLiteral("General"));
+    // A link to nothing was put there by someone: it is not the same as no settings.
+    if (s.m_status == IniFile::Status::NotFound && QFileInfo(s.m_file).isSymLink())
+        s.m_status = IniFile::Status::Unreadable;
     if (s.m_status != IniFile::Status::Ok)
         return s;
     const QString folder = QFileInfo(s.m_file).absolutePath();
