@@ -174,6 +174,9 @@ private Q_SLOTS:
     // keeps its own connection (Qt's connection names are the whole process's).
     void twoCopiesOfTheLibraryKeepTheirConnections()
     {
+#if !defined(Q_OS_UNIX)
+        QSKIP("needs Firebird's client and a copy of the ELF library");
+#endif
         auto db = fixture::TestDatabase::sample(QStringLiteral("two-copies"));
         QVERIFY(db);
         fixture::useDatabase(*db);
@@ -229,6 +232,8 @@ private Q_SLOTS:
     // its own (password-host) runs one query, then looks through its memory for the password.
     void thePasswordLeavesNoCopy()
     {
+        if (qEnvironmentVariableIsEmpty("VANTREL_PASSWORD_HOST"))
+            QSKIP("the host that reads its own memory is Linux's (/proc/self/mem)");
         auto db = fixture::TestDatabase::sample(QStringLiteral("password"));
         QVERIFY(db);
         const QString dir = fixture::useDatabase(*db);
