@@ -41,8 +41,9 @@ std::vector<Region> readableRegions()
         char perms[8] = {};
         if (std::sscanf(line, "%lx-%lx %7s", &begin, &end, perms) != 3 || perms[0] != 'r')
             continue;
-        // The kernel's own pages: not the process's data.
-        if (std::strstr(line, "[vvar]") || std::strstr(line, "[vsyscall]"))
+        // The kernel's own pages are not the process's data; ranges of terabytes are address space
+        // a sanitizer keeps for itself, not memory anything was copied to.
+        if (std::strstr(line, "[vvar]") || std::strstr(line, "[vsyscall]") || end - begin > (1UL << 32))
             continue;
         out.push_back({std::uintptr_t(begin), std::uintptr_t(end)});
     }

@@ -274,7 +274,9 @@ void SqlConnection::open()
     // The client would attach the part before the NUL, another database than the one named.
     if (database.contains(QChar(0)))
         throw Error(tr("Database contains a NUL character"));
-    if (DatabaseFile::isEmbedded(database)) {
+    // Only a server can leave a wait unanswered: an embedded database's waits are the disk's.
+    const bool remote = !DatabaseFile::isEmbedded(database);
+    if (!remote) {
         const QString problem = DatabaseFile::problem(database);
         if (!problem.isEmpty())
             throw Error(problem);
@@ -312,12 +314,13 @@ void SqlConnection::open()
         // Before the attach there is no attachment to cancel: a wait that lasts is ended by shutting
         // down the connections the attach opened.
         const NewSockets sockets;
-        m_watchdog.arm(std::chrono::seconds(connectTimeout), [&sockets] { sockets.shutDown(); });
+        if (remote)
+            m_watchdog.arm(std::chrono::seconds(connectTimeout), [&sockets] { sockets.shutDown(); });
         QElapsedTimer clock;
         clock.start();
         // This overload hands the password to the driver without Qt keeping a copy.
         const bool opened = db.open(param(QStringLiteral("User_Name")), param(QStringLiteral("Password")));
-        const bool ended = m_watchdog.disarm() || clock.elapsed() >= qint64(connectTimeout) * 1000;
+        const bool ended = remote && (m_watchdog.disarm() || clock.elapsed() >= qint64(connectTimeout) * 1000);
         if (!opened) {
             const QSqlError e = db.lastError();
             failure = e.databaseText().trimmed();
@@ -333,7 +336,8 @@ void SqlConnection::open()
             }
         } else {
             m_exactDecimals = driver->property("exactNumerics").toBool();
-            m_cancelHandle = m_client->databaseHandle(driver->handle(), ownDriver);
+            if (remote)
+                m_cancelHandle = m_client->databaseHandle(driver->handle(), ownDriver);
         }
     }
     if (!failure.isEmpty()) {

@@ -22,9 +22,9 @@ class ClientLibrary;
 // dbxconnections.ini and dbxdrivers.ini beside the host's executable. A relative LibraryName or
 // VendorLib with a folder in it is taken from the driver-definitions file's folder.
 //
-// Every wait on the server is bounded: the attach and the detach by ConnectTimeout (seconds, 15 by
+// Every wait on a server is bounded: the attach and the detach by ConnectTimeout (seconds, 15 by
 // default), each statement by QueryTimeout (60); when a bound passes, the wait is ended and the
-// error says that the server did not answer. The password is handed to the driver at attach and never leaves
+// error says that the server did not answer. (An embedded database has no server to wait for.) The password is handed to the driver at attach and never leaves
 // this object otherwise; it is wiped when the object goes.
 class SqlConnection : public QObject {
     Q_OBJECT
