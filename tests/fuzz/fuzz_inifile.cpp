@@ -169,8 +169,14 @@ void checkOpen(const IniFile& ini)
     }
     check(!c.connected(), "connected without a driver");
     check(isKnownError(message), "an error message of unknown form");
-    // (An error about the database file names the file, whatever it holds.)
-    check(password.size() < 4 || !message.contains(password) || database.contains(password), "the password in an error message");
+    // (A message of fixed words may hold a short password by chance; one about the database file
+    // names the file, whatever it holds.)
+    static const QRegularExpression fixedWords(QStringLiteral("^(Missing DriverName property|DLL/Shared Library Name not Set|"
+                                                              "Missing Database property|Database contains a NUL character|"
+                                                              "Invalid [A-Za-z_]+ value)$"));
+    check(password.size() < 4 || !message.contains(password) || fixedWords.match(message).hasMatch()
+              || message == fuzz::driverStubMessage() || database.contains(password),
+          "the password in an error message");
     check(c.param(QStringLiteral("Database")) == database, "the connection's Database is not the file's first");
 
     // The driver options are "key=value" joined by ";": a value holding ";" must be refused.
