@@ -84,6 +84,14 @@ bool FbConnection::parseOptions(const QString& options, Settings* settings, QStr
                 *error = badValue(key, value);
                 return false;
             }
+        } else if (key == QLatin1String("CONNECT_TIMEOUT")) {
+            bool ok = false;
+            const int seconds = value.toInt(&ok);
+            if (!ok || seconds < 0) {
+                *error = badValue(key, value);
+                return false;
+            }
+            settings->connectTimeout = seconds;
         } else if (key == QLatin1String("ISOLATION")) {
             const QString v = value.toLower();
             if (v == QLatin1String("readcommited") || v == QLatin1String("readcommitted")
@@ -147,6 +155,13 @@ bool FbConnection::attach(const QString& database, const QString& user, const QS
         addItem(dpb, isc_dpb_sql_role_name, m_settings.role.constData(), size_t(qMin<qsizetype>(m_settings.role.size(), 255)));
     const unsigned char dialect[4] = {static_cast<unsigned char>(m_settings.dialect), 0, 0, 0};
     addItem(dpb, isc_dpb_sql_dialect, reinterpret_cast<const char*>(dialect), sizeof dialect);
+    if (m_settings.connectTimeout > 0) {
+        // How long the client waits for a server that accepted the connection to answer it.
+        const auto t = static_cast<quint32>(m_settings.connectTimeout);
+        const unsigned char timeout[4] = {static_cast<unsigned char>(t), static_cast<unsigned char>(t >> 8),
+                                          static_cast<unsigned char>(t >> 16), static_cast<unsigned char>(t >> 24)};
+        addItem(dpb, isc_dpb_connect_timeout, reinterpret_cast<const char*>(timeout), sizeof timeout);
+    }
 
     m_attachment = m_provider->attachDatabase(&m_status, name.constData(), unsigned(dpb.size()), dpb.data());
     wipe(dpb.data(), dpb.size());

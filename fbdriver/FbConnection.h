@@ -24,6 +24,7 @@ public:
         int dialect = 3;
         bool waitOnLocks = true;
         bool snapshot = false; // RepeatableRead: concurrency instead of read committed
+        int connectTimeout = 0; // seconds the client waits for the server's first answer; 0: its default
     };
 
     // Reads "KEY=VALUE;KEY=VALUE" connect options; unknown keys are ignored.

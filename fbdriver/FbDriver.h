@@ -13,7 +13,8 @@ class FbResult;
 //
 // Connect options: VENDORLIB (client library), CHARSET or ISC_DPB_LC_CTYPE (connection character
 // set, UTF8 when empty), ROLE or ISC_DPB_SQL_ROLE_NAME, DIALECT (3), WAIT_ON_LOCKS (True),
-// ISOLATION (ReadCommited, or RepeatableRead/Snapshot).
+// ISOLATION (ReadCommited, or RepeatableRead/Snapshot), CONNECT_TIMEOUT (seconds the client waits
+// for a server that accepted the connection to answer it).
 class FbDriver : public QSqlDriver
 {
     Q_OBJECT

@@ -15,7 +15,12 @@
 #include "toolkit/data/SqlQuery.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#endif
 
 using fixture::Lines;
 using fixture::TestDatabase;
@@ -199,6 +204,81 @@ private Q_SLOTS:
             QCOMPARE(error, QStringLiteral("Missing DriverName property"));
         else
             QCOMPARE(error, QStringLiteral("DLL/Shared Library Name not Set"));
+    }
+
+    // The embedded engine trusts the file it opens: what is not a database, or lies about its page
+    // size (the attach would wait for good), is named before it gets there.
+    void damagedDatabaseFiles_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("message"); // %1: the file as shown
+        const QString notADatabase = QStringLiteral("'%1' is not a database file");
+        QTest::newRow("/dev/zero") << "/dev/zero" << notADatabase;
+        QTest::newRow("a FIFO") << "fifo" << notADatabase;
+        QTest::newRow("an empty file") << "empty" << notADatabase;
+        QTest::newRow("a text file") << "text" << notADatabase;
+        QTest::newRow("header page cut short") << "cut" << notADatabase;
+        QTest::newRow("page size 0 in the header") << "page size 0" << notADatabase;
+        QTest::newRow("page size 3000 in the header") << "page size 3000" << notADatabase;
+        QTest::newRow("no on-disk structure version") << "ods 0" << notADatabase;
+        QTest::newRow("page size 16384 in a file of 8192-byte pages")
+            << "page size 16384" << QStringLiteral("'%1' is damaged: its header gives a page size of 16384 bytes, which does not match its pages");
+        QTest::newRow("page size 4096 in a file of 8192-byte pages")
+            << "page size 4096" << QStringLiteral("'%1' is damaged: its header gives a page size of 4096 bytes, which does not match its pages");
+        QTest::newRow("a NUL in Database") << "nul" << QStringLiteral("Database contains a NUL character");
+    }
+
+    void damagedDatabaseFiles()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, message);
+        const QString dir = fixture::useDatabase(*m_db);
+        QString path = dir + QStringLiteral("/damaged.fdb");
+        QFile good(m_db->filePath());
+        QVERIFY(good.open(QIODevice::ReadOnly));
+        const QByteArray bytes = good.readAll();
+        good.close();
+        const auto writeFile = [&](const QByteArray& content) {
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
+        };
+        const auto withHeaderField = [&](int offset, quint16 value) {
+            QByteArray b = bytes;
+            b[offset] = char(value & 0xFF);
+            b[offset + 1] = char(value >> 8);
+            return b;
+        };
+        QString database = path;
+        if (what == QLatin1String("/dev/zero") || what == QLatin1String("fifo")) {
+#if defined(Q_OS_UNIX)
+            if (what == QLatin1String("fifo"))
+                QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            else
+                database = path = what;
+#else
+            QSKIP("POSIX devices and FIFOs");
+#endif
+        } else if (what == QLatin1String("empty"))
+            QVERIFY(writeFile(QByteArray()));
+        else if (what == QLatin1String("text"))
+            QVERIFY(writeFile(QByteArrayLiteral("[Halvane]\nDatabase=elsewhere\n")));
+        else if (what == QLatin1String("cut"))
+            QVERIFY(writeFile(bytes.left(8192)));
+        else if (what.startsWith(QLatin1String("page size ")))
+            QVERIFY(writeFile(withHeaderField(16, quint16(what.mid(10).toUInt()))));
+        else if (what == QLatin1String("ods 0"))
+            QVERIFY(writeFile(withHeaderField(18, 0)));
+        else if (what == QLatin1String("nul"))
+            database = m_db->filePath() + QChar(0) + QStringLiteral("-other.fdb");
+        fixture::writeIni(dir + QStringLiteral("/dbxconnections.ini"), QStringLiteral("Halvane"),
+                          with(m_db->connectionLines(), QStringLiteral("Database"), database));
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(openError(), message.contains(QLatin1String("%1")) ? message.arg(QDir::toNativeSeparators(path)) : message);
+        QVERIFY(clock.elapsed() < 5000);
+        // The good file beside it still opens.
+        fixture::useDatabase(*m_db);
+        QCOMPARE(openError(), QString());
     }
 
     void connectsThroughTheUserSettings()

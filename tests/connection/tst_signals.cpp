@@ -1,6 +1,10 @@
 // The host's signal handling survives the first attach of the process (Firebird's client takes
-// SIGINT and SIGTERM when it starts): a suite of its own, so that its attach is the first.
+// SIGINT and SIGTERM when it starts): a suite of its own, so that its attach is the first. And it
+// is the host's while that attach waits, too: a host whose first attach waits on a server that
+// does not answer is sent the signal (in a process of its own, attach-host).
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTest>
 
 #include "data/DataModPub.h"
@@ -12,6 +16,7 @@
 #include <signal.h>
 #endif
 
+using fixture::Lines;
 using fixture::TestDatabase;
 
 namespace {
@@ -56,6 +61,77 @@ private Q_SLOTS:
 #endif
     }
 
+    void aSignalWhileTheFirstAttachWaits_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("host"); // attach-host's way with the signals
+#if defined(Q_OS_UNIX)
+        QTest::newRow("SIGTERM, left as it was: the process ends") << int(SIGTERM) << "default";
+        QTest::newRow("SIGINT, left as it was: the process ends") << int(SIGINT) << "default";
+        QTest::newRow("SIGTERM, the host's handler runs") << int(SIGTERM) << "handler";
+        QTest::newRow("SIGINT, the host's handler runs") << int(SIGINT) << "handler";
+#endif
+    }
+
+    void aSignalWhileTheFirstAttachWaits()
+    {
+#if defined(Q_OS_UNIX)
+        QFETCH(int, signal);
+        QFETCH(QString, host);
+        // A server that accepts and never answers: the attach waits (up to its bound, a minute).
+        QProcess server;
+        server.setProgram(qEnvironmentVariable("VANTREL_FAKESERVER"));
+        server.setArguments({QStringLiteral("silent")});
+        server.start();
+        QVERIFY(server.waitForStarted() && server.waitForReadyRead(10000));
+        const int port = server.readLine().trimmed().mid(5).toInt();
+        QVERIFY(port > 0);
+        auto db = TestDatabase::create(QStringLiteral("signals-%1-%2").arg(signal).arg(host));
+        QVERIFY(db);
+        const QString dir = fixture::useDatabase(*db);
+        Lines lines = db->connectionLines();
+        for (auto& l : lines)
+            if (l.first == QLatin1String("Database"))
+                l.second = QStringLiteral("127.0.0.1/%1:/never/answered.fdb").arg(port);
+        lines.append({QStringLiteral("ConnectTimeout"), QStringLiteral("60")});
+        fixture::writeIni(dir + QStringLiteral("/dbxconnections.ini"), QStringLiteral("Halvane"), lines);
+
+        QProcess child;
+        child.setProgram(qEnvironmentVariable("VANTREL_ATTACH_HOST"));
+        child.setArguments({host});
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start();
+        QVERIFY(child.waitForStarted());
+        QVERIFY(child.waitForReadyRead(10000));
+        QCOMPARE(child.readLine().trimmed(), QByteArray("attaching"));
+        // In the attach: the server has the connection.
+        QByteArray seen;
+        for (int i = 0; i < 100 && !seen.contains("accepted"); ++i)
+            if (server.waitForReadyRead(100))
+                seen += server.readAll();
+        QVERIFY(seen.contains("accepted"));
+        QTest::qWait(300);
+        QCOMPARE(child.state(), QProcess::Running);
+
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(pid_t(child.processId()), signal);
+        QVERIFY2(child.waitForFinished(1000), "the host lives on after the signal");
+        const qint64 ms = clock.elapsed();
+        QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
+        if (host == QLatin1String("default")) {
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+            QCOMPARE(child.exitCode(), signal);
+        } else {
+            QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(child.exitCode(), 40 + signal);
+        }
+        server.closeWriteChannel();
+        QVERIFY(server.waitForFinished(5000));
+#else
+        QSKIP("POSIX signals only");
+#endif
+    }
 };
 
 FIXTURE_TEST_MAIN(TestSignals)

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 using fixture::TestDatabase;
 
@@ -172,6 +173,68 @@ private Q_SLOTS:
         QCOMPARE(errors.messages().size(), 1 + pressesWhileGone);
         QCOMPARE(harness::gridAmounts(form.get()), rightFigures(QStringLiteral("T301")));
         QCOMPARE(form->Series1->count(), 12);
+    }
+
+    // Random bytes in the index page of ACC_MAST make Firebird's engine crash on the month
+    // statement (isql crashes the same way): embedded, the engine runs inside the host and takes it
+    // down, which nothing inside the process can prevent (README). On a server the same fault ends
+    // the server's process, never the host: the dialog says so and stays usable.
+    void aDamagedIndexPageEndsOnlyTheServer()
+    {
+        auto db = makeDatabase(QStringLiteral("server"));
+        QVERIFY(db);
+        const QString relation = db->run(QStringLiteral("select rdb$relation_id from rdb$relations where rdb$relation_name = 'ACC_MAST'"));
+        static const QRegularExpression number(QStringLiteral("\\b(\\d+)\\s*$"));
+        const QRegularExpressionMatch m = number.match(relation.trimmed());
+        QVERIFY2(m.hasMatch(), qPrintable(relation));
+        const int relationId = m.captured(1).toInt();
+        fixture::useDatabase(*db);
+
+        // The server lets go of the file while it is damaged.
+        QVERIFY(serverCommand("kill"));
+        const QString path = db->filePath();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray good = file.readAll();
+        file.close();
+        QByteArray bad = good;
+        const int pageSize = quint8(good[16]) | (quint8(good[17]) << 8);
+        int page = -1;
+        for (int p = 0; p < good.size() / pageSize && page < 0; ++p) {
+            const char* h = good.constData() + qsizetype(p) * pageSize;
+            // An index page (type 7) of the relation, at level 0: the leaf.
+            if (h[0] == 7 && (quint8(h[28]) | (quint8(h[29]) << 8)) == relationId && h[33] == 0)
+                page = p;
+        }
+        QVERIFY(page > 0);
+        quint32 x = 3; // xorshift32: the same bytes every time
+        for (int k = 0; k < 400; ++k) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            bad[qsizetype(page) * pageSize + 34 + k] = char(x & 0xFF);
+        }
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bad) == bad.size());
+        file.close();
+        QVERIFY(serverCommand("resume"));
+
+        harness::ErrorBoxes errors;
+        harness::Form form;
+        press(form.get(), QStringLiteral("2030"), QStringLiteral("T301"));
+        QCOMPARE(errors.messages(), QStringList{QStringLiteral("Error reading data from the connection.")});
+        QVERIFY(form->isVisible());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QCOMPARE(harness::gridAmounts(form.get()), harness::zeroMonths());
+        m_serverUp = false; // the engine took the server with it
+
+        // The file put right and the server back: the same dialog works.
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(good) == good.size());
+        file.close();
+        QVERIFY(serverCommand("resume"));
+        errors.clear();
+        press(form.get(), QStringLiteral("2030"), QStringLiteral("T301"));
+        QCOMPARE(errors.messages(), QStringList());
+        QCOMPARE(harness::gridAmounts(form.get()), rightFigures(QStringLiteral("T301")));
     }
 
     void databaseFileGoesAway_data()

@@ -22,7 +22,8 @@ QString driverStubMessage()
 
 namespace toolkit {
 
-QSqlDriver* createDriver(const QString& libraryName, const QString& getDriverFunc, const QString& vendorLib)
+QSqlDriver* createDriver(const QString& libraryName, const QString& getDriverFunc, const QString& vendorLib,
+                         QString* /*pluginFile*/)
 {
     fuzz::DriverRequest& r = fuzz::driverRequest();
     r.made = true;

@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
@@ -116,10 +117,33 @@ bool writeFile(const QString& path, const uint8_t* data, size_t size)
 
 bool isKnownError(const QString& message)
 {
-    static const QRegularExpression invalid(QStringLiteral("^Invalid [A-Z_]+ value$"));
+    static const QRegularExpression invalid(QStringLiteral("^Invalid [A-Za-z_]+ value$"));
+    static const QRegularExpression notADatabase(QStringLiteral("^'.*' is not a database file$"),
+                                                 QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression damaged(QStringLiteral("^'.*' is damaged: its header gives a page size of \\d+ bytes, which does not match its pages$"),
+                                            QRegularExpression::DotMatchesEverythingOption);
     return message == QLatin1String("Missing DriverName property") || message == QLatin1String("DLL/Shared Library Name not Set")
            || message == QLatin1String("Missing Database property") || message == fuzz::driverStubMessage()
-           || invalid.match(message).hasMatch();
+           || message == QLatin1String("Database contains a NUL character") || invalid.match(message).hasMatch()
+           || notADatabase.match(message).hasMatch() || damaged.match(message).hasMatch();
+}
+
+// A library named with a folder in it is taken from the definitions file's folder.
+QString resolvedLibrary(const QString& name)
+{
+    if (!name.contains(QLatin1Char('/')) || QDir::isAbsolutePath(name))
+        return name;
+    return QDir::cleanPath(QDir(QFileInfo(g_file).absolutePath()).absoluteFilePath(name));
+}
+
+// A bound in seconds that the connection refuses.
+bool badSeconds(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return false;
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return !ok || n < 1 || n > 3600;
 }
 
 void checkOpen(const IniFile& ini)
@@ -145,7 +169,14 @@ void checkOpen(const IniFile& ini)
     }
     check(!c.connected(), "connected without a driver");
     check(isKnownError(message), "an error message of unknown form");
-    check(password.size() < 4 || !message.contains(password), "the password in an error message");
+    // (A message of fixed words may hold a short password by chance; one about the database file
+    // names the file, whatever it holds.)
+    static const QRegularExpression fixedWords(QStringLiteral("^(Missing DriverName property|DLL/Shared Library Name not Set|"
+                                                              "Missing Database property|Database contains a NUL character|"
+                                                              "Invalid [A-Za-z_]+ value)$"));
+    check(password.size() < 4 || !message.contains(password) || fixedWords.match(message).hasMatch()
+              || message == fuzz::driverStubMessage() || database.contains(password),
+          "the password in an error message");
     check(c.param(QStringLiteral("Database")) == database, "the connection's Database is not the file's first");
 
     // The driver options are "key=value" joined by ";": a value holding ";" must be refused.
@@ -168,13 +199,22 @@ void checkOpen(const IniFile& ini)
     } else if (message == QLatin1String("Missing Database property")) {
         check(!driverName.isEmpty() && !library.isEmpty() && !vendor.isEmpty() && database.isEmpty(),
               "Database reported missing out of turn");
+    } else if (message == QLatin1String("Invalid ConnectTimeout value") || message == QLatin1String("Invalid QueryTimeout value")) {
+        check(badSeconds(ini.value(QStringLiteral("Halvane"), message.section(QLatin1Char(' '), 1, 1))),
+              "a bound refused that is a good number of seconds");
     } else if (message.startsWith(QLatin1String("Invalid "))) {
         check(!library.isEmpty() && !vendor.isEmpty() && !database.isEmpty(), "an option refused before the names were checked");
         check(semicolon, "an option refused that holds no \";\"");
+    } else if (message == QLatin1String("Database contains a NUL character")) {
+        check(database.contains(QChar(0)), "a NUL reported in a Database without one");
     } else if (message == fuzz::driverStubMessage()) {
         check(r.made && !database.isEmpty(), "a driver asked for without a Database");
+        check(!database.contains(QChar(0)), "a Database holding a NUL passed to the driver");
         check(!semicolon, "an option holding \";\" passed to the driver");
-        check(r.libraryName == library && r.vendorLib == vendor
+        check(!badSeconds(ini.value(QStringLiteral("Halvane"), QStringLiteral("ConnectTimeout")))
+                  && !badSeconds(ini.value(QStringLiteral("Halvane"), QStringLiteral("QueryTimeout"))),
+              "a bad bound passed to the driver");
+        check(r.libraryName == resolvedLibrary(library) && r.vendorLib == resolvedLibrary(vendor)
                   && r.getDriverFunc == ini.value(driverName, QStringLiteral("GetDriverFunc")),
               "the driver asked for is not the one the file names");
     }

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTimer>
 
 #include <functional>
@@ -62,6 +63,30 @@ QString runHost(const QString& program, const QStringList& args, const QStringLi
            + (p.exitStatus() == QProcess::CrashExit ? QStringLiteral(" crashed") : QString());
 }
 
+// Presses the query button of a dialog that ShowDlg runs, answering an error box if one comes up
+// (its text goes to *errors), and returns the month grid's amounts.
+QStringList pressQuery(QWidget* dlg, QStringList* errors)
+{
+    dlg->findChild<QLineEdit*>(QStringLiteral("bsSkinEdit1"))->setText(QStringLiteral("2025"));
+    dlg->findChild<QLineEdit*>(QStringLiteral("Ed_AccNo"))->setText(QStringLiteral("4101"));
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [errors] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->objectName() == QLatin1String("ErrorBox")) {
+            errors->append(box->text());
+            box->accept();
+        }
+    });
+    poll.start(20);
+    dlg->findChild<QAbstractButton*>(QStringLiteral("bsSkinButton1"))->click();
+    QCoreApplication::processEvents();
+    QStringList amounts;
+    auto* grid = dlg->findChild<QAbstractItemView*>(QStringLiteral("zebdbgrid1"));
+    for (int r = 0; grid && r < grid->model()->rowCount(); ++r)
+        amounts << grid->model()->index(r, 1).data().toString();
+    return amounts;
+}
+
 } // namespace
 
 class TestShowDlg : public QObject {
@@ -79,6 +104,8 @@ private Q_SLOTS:
         QVERIFY(m_showDlg);
         fixture::setDefinitionsOverride(QString(), QString());
     }
+
+    void cleanup() { fixture::setDefinitionsOverride(QString(), QString()); }
 
     void twoCallsFromAQtHostEachStartFresh()
     {
@@ -142,6 +169,96 @@ private Q_SLOTS:
         const QString beside = QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QStringLiteral("/dbxconnections.ini"));
         QCOMPARE(message, QStringLiteral("Driver/Connection Registry File '%1' not found").arg(beside));
         QVERIFY(stillOpen);
+    }
+
+    // Two copies of the library, loaded from two paths, each with its own dialog open at once: each
+    // keeps its own connection (Qt's connection names are the whole process's).
+    void twoCopiesOfTheLibraryKeepTheirConnections()
+    {
+#if !defined(Q_OS_UNIX)
+        QSKIP("needs Firebird's client and a copy of the ELF library");
+#endif
+        auto db = fixture::TestDatabase::sample(QStringLiteral("two-copies"));
+        QVERIFY(db);
+        fixture::useDatabase(*db);
+        QLibrary copies[2];
+        ShowDlgFn show[2] = {nullptr, nullptr};
+        for (int i = 0; i < 2; ++i) {
+            const QString dir = fixture::tempRoot() + QStringLiteral("/copy-%1").arg(i);
+            QDir().mkpath(dir);
+            const QString file = dir + QStringLiteral("/libVantrel.so");
+            QFile::remove(file);
+            QVERIFY(QFile::copy(m_lib.fileName(), file));
+            copies[i].setFileName(file);
+            QVERIFY2(copies[i].load(), qPrintable(copies[i].errorString()));
+            show[i] = reinterpret_cast<ShowDlgFn>(copies[i].resolve("ShowDlg"));
+            QVERIFY(show[i]);
+        }
+        QVERIFY(show[0] != show[1]);
+
+        QStringList errors;
+        QStringList firstBefore, second, firstAfter;
+        bool secondRan = false;
+        whenModal(QStringLiteral("收入費用分析"), [&](QWidget* first) {
+            firstBefore = pressQuery(first, &errors);
+            // The second copy's dialog over the first's.
+            const auto inSecond = [&](QWidget* dlg) {
+                second = pressQuery(dlg, &errors);
+                dlg->findChild<QAbstractButton*>(QStringLiteral("bsSkinButton2"))->click();
+            };
+            auto* timer = new QTimer;
+            QObject::connect(timer, &QTimer::timeout, [=, &secondRan] {
+                QWidget* w = QApplication::activeModalWidget();
+                if (!w || w == first || w->windowTitle() != QStringLiteral("收入費用分析"))
+                    return;
+                timer->stop();
+                timer->deleteLater();
+                secondRan = true;
+                inSecond(w);
+            });
+            timer->start(20);
+            show[1]();
+            firstAfter = pressQuery(first, &errors);
+            first->findChild<QAbstractButton*>(QStringLiteral("bsSkinButton2"))->click();
+        });
+        QCOMPARE(show[0](), 0);
+        QVERIFY(secondRan);
+        QCOMPARE(errors, QStringList());
+        QVERIFY(firstBefore != QStringList(12, QStringLiteral("0")));
+        QCOMPARE(second, firstBefore);
+        QCOMPARE(firstAfter, firstBefore);
+    }
+
+    // The password the definitions hold leaves no copy in the host once ShowDlg returned: a host of
+    // its own (password-host) runs one query, then looks through its memory for the password.
+    void thePasswordLeavesNoCopy()
+    {
+        if (qEnvironmentVariableIsEmpty("VANTREL_PASSWORD_HOST"))
+            QSKIP("the host that reads its own memory is Linux's (/proc/self/mem)");
+        auto db = fixture::TestDatabase::sample(QStringLiteral("password"));
+        QVERIFY(db);
+        const QString dir = fixture::useDatabase(*db);
+        QString secret = QStringLiteral("Pw-");
+        for (int i = 0; i < 24; ++i)
+            secret += QChar(u'a' + QRandomGenerator::global()->bounded(26));
+        fixture::Lines lines = db->connectionLines();
+        for (auto& l : lines)
+            if (l.first == QLatin1String("Password"))
+                l.second = secret;
+        fixture::writeIni(dir + QStringLiteral("/dbxconnections.ini"), QStringLiteral("Halvane"), lines);
+        const QString secretFile = dir + QStringLiteral("/secret.txt");
+        {
+            QFile f(secretFile);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(secret.toUtf8());
+        }
+        QProcess host;
+        host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        host.start(qEnvironmentVariable("VANTREL_PASSWORD_HOST"), {m_lib.fileName(), secretFile});
+        QVERIFY(host.waitForFinished(120000));
+        QCOMPARE(host.exitCode(), 0);
+        const QString out = QString::fromUtf8(host.readAllStandardOutput()).trimmed();
+        QCOMPARE(out, QStringLiteral("ShowDlg returned 0\nutf8=0 utf16=0"));
     }
 
     void hostsThatCannotShowTheDialogGetZero_data()

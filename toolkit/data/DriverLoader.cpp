@@ -79,23 +79,26 @@ QStringList driverSearchPath(const QString& libraryName)
     return paths;
 }
 
-QSqlDriver* createDriver(const QString& libraryName, const QString& getDriverFunc, const QString& vendorLib)
+QSqlDriver* createDriver(const QString& libraryName, const QString& getDriverFunc, const QString& vendorLib,
+                         QString* pluginFile)
 {
     // Kept loaded for the life of the process: the client library runs threads of its own.
     QLibrary vendor(vendorLib);
     if (!vendor.load())
         throw Error(tr("Unable to Load %1").arg(vendorLib));
 
-    QString pluginFile;
+    QString found;
     for (const QString& candidate : driverSearchPath(libraryName))
         if (QFileInfo(candidate).isFile()) {
-            pluginFile = candidate;
+            found = candidate;
             break;
         }
-    if (pluginFile.isEmpty())
+    if (found.isEmpty())
         throw Error(tr("Unable to Load %1").arg(libraryName));
+    if (pluginFile)
+        *pluginFile = found;
 
-    QPluginLoader loader(pluginFile);
+    QPluginLoader loader(found);
     auto* plugin = qobject_cast<QSqlDriverPlugin*>(loader.instance());
     if (!plugin)
         throw Error(tr("Unable to Load %1").arg(libraryName));

@@ -15,13 +15,24 @@ using NameValueList = std::vector<std::pair<QString, QString>>;
 // limit, so that values such as "C:\data\acc.fdb" or a password with ";" arrive as written.
 // Lines starting with ";" or "#" are comments; lines without "=" are ignored.
 // Section and key names compare without regard to case; a repeated key is kept, the first wins.
+// load() takes regular files only, opens them without waiting (a FIFO is refused, not waited on)
+// and reads at most MaxSize bytes. The files hold passwords: every copy of their text this reader
+// makes is wiped when it is let go, and so is what an IniFile alone still holds when it goes.
 class IniFile {
 public:
     enum class Status { Ok, NotFound, NotAFile, Unreadable, TooLarge };
     static constexpr qint64 MaxSize = 4 * 1024 * 1024;
 
-    static IniFile parse(const QByteArray& bytes);
-    static Status load(const QString& path, IniFile& out);
+    IniFile() = default;
+    IniFile(const IniFile&) = default;
+    IniFile(IniFile&&) noexcept = default;
+    IniFile& operator=(const IniFile&) = default;
+    IniFile& operator=(IniFile&&) noexcept = default;
+    ~IniFile();
+
+    // firstSection: the section lines before any "[name]" belong to (by default they are ignored).
+    static IniFile parse(const QByteArray& bytes, const QString& firstSection = QString());
+    static Status load(const QString& path, IniFile& out, const QString& firstSection = QString());
 
     bool hasSection(const QString& section) const;
     NameValueList section(const QString& section) const;

@@ -23,9 +23,14 @@ SignalGuard::SignalGuard() : m_saved(new Saved)
 
 SignalGuard::~SignalGuard()
 {
+    restore();
+    delete m_saved;
+}
+
+void SignalGuard::restore()
+{
     sigaction(SIGINT, &m_saved->interrupt, nullptr);
     sigaction(SIGTERM, &m_saved->terminate, nullptr);
-    delete m_saved;
 }
 
 #else
@@ -35,6 +40,8 @@ struct SignalGuard::Saved {};
 SignalGuard::SignalGuard() : m_saved(nullptr) {}
 
 SignalGuard::~SignalGuard() = default;
+
+void SignalGuard::restore() {}
 
 #endif
 

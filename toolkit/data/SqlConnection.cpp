@@ -1,16 +1,28 @@
 #include "toolkit/data/SqlConnection.h"
 
 #include "toolkit/app/Error.h"
+#include "toolkit/data/ClientLibrary.h"
+#include "toolkit/data/DatabaseFile.h"
 #include "toolkit/data/DriverLoader.h"
+#include "toolkit/data/NewSockets.h"
 #include "toolkit/data/SignalGuard.h"
+#include "toolkit/data/UserSettings.h"
+#include "toolkit/data/Wipe.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSettings>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QSqlDriver>
 #include <QSqlError>
 
-#include <atomic>
+#include <iterator>
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#endif
 
 namespace toolkit {
 
@@ -20,8 +32,6 @@ QString tr(const char* s)
 {
     return QCoreApplication::translate("toolkit::SqlConnection", s);
 }
-
-std::atomic<int> g_connectionSerial{0}; // constant-initialised
 
 QString fileError(const QString& path, IniFile::Status status)
 {
@@ -42,10 +52,67 @@ IniFile loadIni(const QString& path)
     return ini;
 }
 
+// The host's executable's folder, also before an application object exists; never the current one.
+QString executableDir()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+#if defined(Q_OS_WIN)
+    wchar_t path[MAX_PATH * 4];
+    const DWORD n = GetModuleFileNameW(nullptr, path, DWORD(std::size(path)));
+    return n ? QFileInfo(QString::fromWCharArray(path, int(n))).absolutePath() : QString();
+#elif defined(Q_OS_LINUX)
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+#else
+    return QString();
+#endif
+}
+
+// A library named with a folder in it ("./libfbclient.so.2", "lib/x.so") is taken from the folder of
+// the file that names it; a bare name is looked for as the system and Qt look for libraries.
+QString resolvedLibrary(const QString& name, const QString& namingFileDir)
+{
+    const bool hasFolder = name.contains(QLatin1Char('/'))
+#if defined(Q_OS_WIN)
+                           || name.contains(QLatin1Char('\\'))
+#endif
+        ;
+    if (!hasFolder || QDir::isAbsolutePath(name))
+        return name;
+    return QDir::cleanPath(QDir(namingFileDir).absoluteFilePath(name));
+}
+
+// The wait cursor while an attach runs, where there are windows to show it over.
+class AttachCursor {
+public:
+    AttachCursor() : m_shown(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+    {
+        if (m_shown)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~AttachCursor()
+    {
+        if (m_shown)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    AttachCursor(const AttachCursor&) = delete;
+    AttachCursor& operator=(const AttachCursor&) = delete;
+
+private:
+    bool m_shown;
+};
+
+bool isProjectDriver(const QString& driverKey)
+{
+    return driverKey.compare(QLatin1String("QIBASE"), Qt::CaseInsensitive) != 0;
+}
+
 } // namespace
 
 SqlConnection::SqlConnection(QObject* parent)
-    : QObject(parent), m_dbName(QStringLiteral("vantrel-%1").arg(++g_connectionSerial))
+    // The object's address: no other live connection in the process has it, whichever copy of the
+    // library made it (a counter would start again in every copy).
+    : QObject(parent), m_dbName(QStringLiteral("vantrel-%1").arg(quintptr(this), 0, 16))
 {
     locateDefinitions();
 }
@@ -53,19 +120,32 @@ SqlConnection::SqlConnection(QObject* parent)
 SqlConnection::~SqlConnection()
 {
     close();
+    m_watchdog.stop();
+    wipePassword();
 }
 
 void SqlConnection::locateDefinitions()
 {
-    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
-                             QStringLiteral("Connections"));
-    const QString exeDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-    m_connectionsFile = settings.value(QStringLiteral("Connection Registry File")).toString();
+    const QString exeDir = executableDir();
+    const UserSettings settings = UserSettings::read(exeDir);
+    if (settings.status() != IniFile::Status::Ok && settings.status() != IniFile::Status::NotFound) {
+        const QString shown = QDir::toNativeSeparators(settings.file());
+        m_settingsError = settings.status() == IniFile::Status::TooLarge
+                              ? tr("Settings file '%1' is too large").arg(shown)
+                              : tr("Settings file '%1' cannot be read").arg(shown);
+    }
+    m_connectionsFile = settings.connectionsFile();
     if (m_connectionsFile.isEmpty())
         m_connectionsFile = exeDir + QStringLiteral("/dbxconnections.ini");
-    m_driversFile = settings.value(QStringLiteral("Driver Registry File")).toString();
+    m_driversFile = settings.driversFile();
     if (m_driversFile.isEmpty())
         m_driversFile = exeDir + QStringLiteral("/dbxdrivers.ini");
+}
+
+void SqlConnection::setParams(const NameValueList& params)
+{
+    wipePassword();
+    m_params = params;
 }
 
 NameValueList SqlConnection::paramsWithoutSecrets() const
@@ -86,6 +166,8 @@ void SqlConnection::setParam(const QString& name, const QString& value)
 {
     for (auto& p : m_params)
         if (p.first.compare(name, Qt::CaseInsensitive) == 0) {
+            if (name.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0)
+                wipe(p.second);
             p.second = value;
             return;
         }
@@ -100,11 +182,30 @@ QStringList SqlConnection::paramNames() const
     return names;
 }
 
+void SqlConnection::wipePassword()
+{
+    for (auto& p : m_params)
+        if (p.first.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0)
+            wipe(p.second);
+}
+
 void SqlConnection::loadParams()
 {
     const IniFile ini = loadIni(m_connectionsFile);
-    m_params = ini.section(m_connectionName);
+    setParams(ini.section(m_connectionName));
     m_paramsLoaded = true;
+}
+
+int SqlConnection::secondsParam(const QString& name, int fallback) const
+{
+    const QString text = param(name).trimmed();
+    if (text.isEmpty())
+        return fallback;
+    bool ok = false;
+    const int seconds = text.toInt(&ok);
+    if (!ok || seconds < 1 || seconds > 3600)
+        throw Error(tr("Invalid %1 value").arg(name));
+    return seconds;
 }
 
 QString SqlConnection::connectOptions(const QString& driverKey) const
@@ -119,7 +220,7 @@ QString SqlConnection::connectOptions(const QString& driverKey) const
     };
     const QString role = param(QStringLiteral("RoleName"));
     const QString charset = param(QStringLiteral("ServerCharSet"));
-    if (driverKey.compare(QLatin1String("QIBASE"), Qt::CaseInsensitive) == 0) {
+    if (!isProjectDriver(driverKey)) {
         add(QStringLiteral("ISC_DPB_SQL_ROLE_NAME"), role);
         add(QStringLiteral("ISC_DPB_LC_CTYPE"), charset);
     } else {
@@ -133,10 +234,20 @@ QString SqlConnection::connectOptions(const QString& driverKey) const
     return options.join(QLatin1Char(';'));
 }
 
+QString SqlConnection::noAnswerMessage(int seconds)
+{
+    return tr("The database server did not answer within %1 seconds").arg(seconds);
+}
+
 void SqlConnection::open()
 {
-    if (m_open)
-        return;
+    if (m_open) {
+        if (!m_broken)
+            return;
+        close();
+    }
+    if (!m_settingsError.isEmpty())
+        throw Error(m_settingsError);
     QString libraryName = m_libraryName;
     QString vendorLib = m_vendorLib;
     QString getDriverFunc = m_getDriverFunc;
@@ -148,8 +259,9 @@ void SqlConnection::open()
             throw Error(tr("Missing DriverName property"));
         m_driverName = driverName;
         const IniFile drivers = loadIni(m_driversFile);
-        libraryName = drivers.value(driverName, QStringLiteral("LibraryName"));
-        vendorLib = drivers.value(driverName, QStringLiteral("VendorLib"));
+        const QString driversDir = QFileInfo(m_driversFile).absolutePath();
+        libraryName = resolvedLibrary(drivers.value(driverName, QStringLiteral("LibraryName")), driversDir);
+        vendorLib = resolvedLibrary(drivers.value(driverName, QStringLiteral("VendorLib")), driversDir);
         getDriverFunc = drivers.value(driverName, QStringLiteral("GetDriverFunc"));
     } else if (m_driverName.isEmpty()) {
         throw Error(tr("Missing DriverName property"));
@@ -159,22 +271,57 @@ void SqlConnection::open()
     const QString database = param(QStringLiteral("Database"));
     if (database.isEmpty())
         throw Error(tr("Missing Database property"));
+    // The client would attach the part before the NUL, another database than the one named.
+    if (database.contains(QChar(0)))
+        throw Error(tr("Database contains a NUL character"));
+    // Only a server can leave a wait unanswered: an embedded database's waits are the disk's.
+    const bool remote = !DatabaseFile::isEmbedded(database);
+    if (!remote) {
+        const QString problem = DatabaseFile::problem(database);
+        if (!problem.isEmpty())
+            throw Error(problem);
+    }
+    const int connectTimeout = secondsParam(QStringLiteral("ConnectTimeout"), DefaultConnectTimeout);
+    m_connectTimeout = connectTimeout;
+    m_queryTimeout = secondsParam(QStringLiteral("QueryTimeout"), DefaultQueryTimeout);
 
     m_libraryName = libraryName;
     m_vendorLib = vendorLib;
     m_getDriverFunc = getDriverFunc;
-    const QString options = connectOptions(getDriverFunc);
-    // Loading the client library and attaching must not change the host's signal handling.
-    const SignalGuard signalGuard;
-    QSqlDriver* driver = createDriver(libraryName, getDriverFunc, vendorLib);
+    const bool ownDriver = isProjectDriver(getDriverFunc);
+    QString options = connectOptions(getDriverFunc);
+    if (ownDriver)
+        options += QStringLiteral(";CONNECT_TIMEOUT=%1").arg(connectTimeout);
+
+    // The attach can wait for seconds (a server delays a wrong password on purpose).
+    const AttachCursor cursor;
+    // Loading the client library and attaching must not change the host's signal handling, not
+    // even while the attach waits.
+    SignalGuard signalGuard;
+    QString pluginFile;
+    QSqlDriver* driver = createDriver(libraryName, getDriverFunc, vendorLib, &pluginFile);
+    // Qt's driver is linked against the client library: its entry points are found through it.
+    m_client = std::make_unique<ClientLibrary>(ownDriver ? vendorLib : pluginFile);
+    m_client->takeSignalsNow();
+    signalGuard.restore();
+
     QString failure;
     qint64 code = 0;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_dbName);
         db.setDatabaseName(database);
         db.setConnectOptions(options);
+        // Before the attach there is no attachment to cancel: a wait that lasts is ended by shutting
+        // down the connections the attach opened.
+        const NewSockets sockets;
+        if (remote)
+            m_watchdog.arm(std::chrono::seconds(connectTimeout), [&sockets] { sockets.shutDown(); });
+        QElapsedTimer clock;
+        clock.start();
         // This overload hands the password to the driver without Qt keeping a copy.
-        if (!db.open(param(QStringLiteral("User_Name")), param(QStringLiteral("Password")))) {
+        const bool opened = db.open(param(QStringLiteral("User_Name")), param(QStringLiteral("Password")));
+        const bool ended = remote && (m_watchdog.disarm() || clock.elapsed() >= qint64(connectTimeout) * 1000);
+        if (!opened) {
             const QSqlError e = db.lastError();
             failure = e.databaseText().trimmed();
             if (failure.isEmpty())
@@ -182,15 +329,24 @@ void SqlConnection::open()
             if (failure.isEmpty())
                 failure = tr("Unable to connect to the database");
             code = e.nativeErrorCode().toLongLong();
+            if (ended) {
+                // The client's own words for it ("connection rejected by remote interface") mislead.
+                failure = noAnswerMessage(connectTimeout);
+                code = 0;
+            }
         } else {
             m_exactDecimals = driver->property("exactNumerics").toBool();
+            if (remote)
+                m_cancelHandle = m_client->databaseHandle(driver->handle(), ownDriver);
         }
     }
     if (!failure.isEmpty()) {
         QSqlDatabase::removeDatabase(m_dbName);
+        m_watchdog.stop();
         throw Error(failure, code);
     }
     m_open = true;
+    m_broken = false;
     Q_EMIT connectedChanged(true);
 }
 
@@ -198,16 +354,30 @@ void SqlConnection::close()
 {
     if (!QSqlDatabase::contains(m_dbName)) {
         m_open = false;
+        m_broken = false;
+        m_cancelHandle = 0;
+        m_watchdog.stop();
         return;
     }
-    Q_EMIT aboutToClose();
     {
-        QSqlDatabase db = QSqlDatabase::database(m_dbName, false);
-        db.close();
+        // Letting go of statements and detaching wait on the server too.
+        const bool armed = armQuery(m_connectTimeout);
+        ++m_callDepth;
+        Q_EMIT aboutToClose();
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_dbName, false);
+            db.close();
+        }
+        --m_callDepth;
+        if (armed)
+            m_watchdog.disarm();
     }
     QSqlDatabase::removeDatabase(m_dbName);
+    m_cancelHandle = 0;
+    m_watchdog.stop();
     const bool was = m_open;
     m_open = false;
+    m_broken = false;
     if (was)
         Q_EMIT connectedChanged(false);
 }
@@ -222,6 +392,56 @@ QSqlDatabase SqlConnection::database()
 {
     open();
     return QSqlDatabase::database(m_dbName, false);
+}
+
+bool SqlConnection::armQuery(int seconds)
+{
+    if (m_callDepth > 0 || !m_open || m_broken || !m_cancelHandle || !m_client)
+        return false;
+    const ClientLibrary* client = m_client.get();
+    const quintptr handle = m_cancelHandle;
+    m_watchdog.arm(std::chrono::seconds(seconds), [client, handle] { client->abort(handle); });
+    return true;
+}
+
+void SqlConnection::callServer(const std::function<void()>& call)
+{
+    const bool armed = armQuery(m_queryTimeout);
+    ++m_callDepth;
+    bool ended = false;
+    try {
+        call();
+    } catch (...) {
+        --m_callDepth;
+        ended = armed && m_watchdog.disarm();
+        if (!ended)
+            throw;
+    }
+    if (!ended) {
+        --m_callDepth;
+        ended = armed && m_watchdog.disarm();
+        if (!ended)
+            return;
+        // The answer came as the bound passed: it is whole, but the connection was ended.
+        m_broken = true;
+        return;
+    }
+    m_broken = true;
+    close();
+    throw Error(noAnswerMessage(m_queryTimeout));
+}
+
+void SqlConnection::callServerQuietly(const std::function<void()>& call) noexcept
+{
+    const bool armed = armQuery(m_queryTimeout);
+    ++m_callDepth;
+    try {
+        call();
+    } catch (...) {
+    }
+    --m_callDepth;
+    if (armed && m_watchdog.disarm())
+        m_broken = true;
 }
 
 bool SqlConnection::isConnectionLost(const QSqlError& e)

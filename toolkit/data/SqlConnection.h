@@ -1,24 +1,37 @@
 #pragma once
 
 #include "toolkit/data/IniFile.h"
+#include "toolkit/data/ServerWatchdog.h"
 
 #include <QObject>
 #include <QSqlDatabase>
+
+#include <functional>
+#include <memory>
 
 class QSqlError;
 
 namespace toolkit {
 
+class ClientLibrary;
+
 // The named database connection. Its parameters are ordered name=value lines; with
 // loadParamsOnConnect they are replaced, once, by the connection-definitions file's section named
 // by connectionName, and the driver comes from the driver-definitions file's section named by
-// DriverName. The files are found when the component is created: the per-user settings values
-// "Connection Registry File" and "Driver Registry File" (organisation "Vantrel", application
-// "Connections"), else dbxconnections.ini and dbxdrivers.ini beside the host's executable.
-// The password is handed to the driver at attach and never leaves this object otherwise.
+// DriverName. The files are found when the component is created (see UserSettings), else
+// dbxconnections.ini and dbxdrivers.ini beside the host's executable. A relative LibraryName or
+// VendorLib with a folder in it is taken from the driver-definitions file's folder.
+//
+// Every wait on a server is bounded: the attach and the detach by ConnectTimeout (seconds, 15 by
+// default), each statement by QueryTimeout (60); when a bound passes, the wait is ended and the
+// error says that the server did not answer. (An embedded database has no server to wait for.) The password is handed to the driver at attach and never leaves
+// this object otherwise; it is wiped when the object goes.
 class SqlConnection : public QObject {
     Q_OBJECT
 public:
+    static constexpr int DefaultConnectTimeout = 15;
+    static constexpr int DefaultQueryTimeout = 60;
+
     explicit SqlConnection(QObject* parent = nullptr);
     ~SqlConnection() override;
 
@@ -38,7 +51,7 @@ public:
     bool loginPrompt() const { return m_loginPrompt; }
 
     // The stored parameters, in order. Password is among them; nothing else reads it out.
-    void setParams(const NameValueList& params) { m_params = params; }
+    void setParams(const NameValueList& params);
     NameValueList paramsWithoutSecrets() const;
     QString param(const QString& name) const;
     void setParam(const QString& name, const QString& value);
@@ -46,10 +59,13 @@ public:
 
     QString connectionsFile() const { return m_connectionsFile; }
     QString driversFile() const { return m_driversFile; }
+    // Qt's name for this connection's QSqlDatabase: unique to the object in the whole process,
+    // also when several copies of the library are loaded.
+    QString qtConnectionName() const { return m_dbName; }
 
     void open();  // throws Error
     void close();
-    bool connected() const { return m_open; }
+    bool connected() const { return m_open && !m_broken; }
     // Closes and opens again: after the server went away.
     void reconnect();
 
@@ -61,6 +77,15 @@ public:
     static bool isConnectionLost(const QSqlError& e);
     static bool isConnectionLostCode(qint64 code);
 
+    // Runs call, which waits on the server, within QueryTimeout. When the bound passes first, the
+    // wait is ended, the connection closed, and Error with the "did not answer" message thrown.
+    void callServer(const std::function<void()>& call);
+    // The same for letting go of statements, which must not throw: a connection whose wait was
+    // ended is closed on its next use.
+    void callServerQuietly(const std::function<void()>& call) noexcept;
+    // The message of an ended wait.
+    static QString noAnswerMessage(int seconds);
+
 Q_SIGNALS:
     // Statements must let go of the database: it is about to close.
     void aboutToClose();
@@ -70,6 +95,10 @@ private:
     void locateDefinitions();
     void loadParams();
     QString connectOptions(const QString& driverKey) const;
+    int secondsParam(const QString& name, int fallback) const;
+    void wipePassword();
+    // Arms the watchdog for one wait on the open connection; false when nothing was armed.
+    bool armQuery(int seconds);
 
     QString m_connectionName;
     QString m_driverName;
@@ -82,9 +111,17 @@ private:
     bool m_paramsLoaded = false;
     QString m_connectionsFile;
     QString m_driversFile;
-    QString m_dbName; // Qt's name for our QSqlDatabase, unique to this object
+    QString m_settingsError; // the per-user settings file cannot be used: said at the first open
+    QString m_dbName;
     bool m_open = false;
+    bool m_broken = false; // a wait on it was ended: closed before it is used again
     bool m_exactDecimals = false;
+    int m_connectTimeout = DefaultConnectTimeout;
+    int m_queryTimeout = DefaultQueryTimeout;
+    int m_callDepth = 0;
+    std::unique_ptr<ClientLibrary> m_client;
+    quintptr m_cancelHandle = 0;
+    ServerWatchdog m_watchdog;
 };
 
 } // namespace toolkit

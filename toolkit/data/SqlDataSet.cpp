@@ -102,6 +102,9 @@ void SqlDataSet::releaseStatement()
 {
     if (m_closeHook)
         QObject::disconnect(m_closeHook);
+    // Letting go commits the statement's transaction: a wait on the server too.
+    if (m_query && m_preparedOn)
+        m_preparedOn->callServerQuietly([this] { m_query.reset(); });
     m_query.reset();
     m_columns.clear();
     m_columnsKnown = false;
@@ -174,8 +177,9 @@ void SqlDataSet::fetch(RowSink& sink)
         fail(tr("No SQL statement available"));
     SqlConnection* c = connection();
     const bool wasOpen = c->connected();
+    // A server that stops answering ends the action with its own error, tried again next time.
     try {
-        run(c, sink);
+        c->callServer([&] { run(c, sink); });
     } catch (const Error& e) {
         // A connection that was open and is now gone: attach again and run once more.
         // The statements are read-only, so running one twice does no harm.
@@ -183,7 +187,7 @@ void SqlDataSet::fetch(RowSink& sink)
             throw;
         releaseStatement();
         c->reconnect();
-        run(c, sink);
+        c->callServer([&] { run(c, sink); });
     }
 }
 
