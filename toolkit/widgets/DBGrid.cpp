@@ -90,8 +90,11 @@ DBGrid::DBGrid(QWidget* parent)
 
     // The top-left corner is a cell of the grid too: the indicator column's title cell.
     m_corner = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
-    if (m_corner)
+    if (m_corner) {
         m_corner->installEventFilter(this);
+        // It paints every pixel of itself: what lies behind need not be painted first.
+        m_corner->setAttribute(Qt::WA_OpaquePaintEvent);
+    }
 
     setOptions(m_options);
 }
@@ -129,8 +132,10 @@ void DBGrid::bindDataSet(DataSet* dataSet)
     }
     if (dataSet) {
         m_dataSetConnections.add(connect(dataSet, &DataSet::currentChanged, this, &DBGrid::followCursor));
+        // The indicator shows the state on the current record only.
         m_dataSetConnections.add(connect(dataSet, &DataSet::stateChanged, this, [this] {
-            m_indicatorHeader->viewport()->update();
+            if (m_dataSet)
+                updateIndicator(m_dataSet->recNo());
         }));
         m_dataSetConnections.add(connect(dataSet, &QAbstractItemModel::modelReset, this, &DBGrid::dataSetReset));
         m_dataSetConnections.add(connect(dataSet, &QAbstractItemModel::headerDataChanged, this, [this] {
@@ -139,6 +144,7 @@ void DBGrid::bindDataSet(DataSet* dataSet)
     }
     rebuildColumns(true);
     syncCurrentIndex(true);
+    m_markedRecord = dataSet ? dataSet->recNo() : -1;
     repaintAll();
 }
 
@@ -146,6 +152,7 @@ void DBGrid::dataSetReset()
 {
     rebuildColumns(false);
     syncCurrentIndex(true);
+    m_markedRecord = m_dataSet ? m_dataSet->recNo() : -1;
     repaintAll();
 }
 
@@ -203,11 +210,38 @@ int DBGrid::defaultColumnWidth(const GridColumn* column) const
     return qMax(displayChars(f) * fm.horizontalAdvance(QLatin1Char('0')), tfm.horizontalAdvance(title)) + 4 + lines;
 }
 
-void DBGrid::followCursor(int)
+void DBGrid::followCursor(int row)
 {
     if (!m_syncing)
         syncCurrentIndex(true);
-    repaintAll();
+    // Only the record that was current and the one that is now look different.
+    updateRecord(m_markedRecord);
+    if (row != m_markedRecord)
+        updateRecord(row);
+    m_markedRecord = row;
+}
+
+void DBGrid::updateRecord(int record)
+{
+    if (record < 0 || !model() || record >= model()->rowCount())
+        return;
+    const int y = rowViewportPosition(record);
+    const int h = rowHeight(record);
+    if (h <= 0 || y + h <= 0 || y >= viewport()->height())
+        return;
+    viewport()->update(QRect(0, y, viewport()->width(), h));
+    updateIndicator(record);
+}
+
+void DBGrid::updateIndicator(int record)
+{
+    if (record < 0 || record >= m_indicatorHeader->count() || m_indicatorHeader->isHidden())
+        return;
+    const int y = m_indicatorHeader->sectionViewportPosition(record);
+    const int h = m_indicatorHeader->sectionSize(record);
+    QWidget* v = m_indicatorHeader->viewport();
+    if (h > 0 && y + h > 0 && y < v->height())
+        v->update(QRect(0, y, v->width(), h));
 }
 
 int DBGrid::currentColumn() const
@@ -244,8 +278,8 @@ void DBGrid::moveToRecord(int record)
 
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
+    // The rows repaint when the dataset's cursor follows (followCursor); the view repaints the cells.
     QTableView::currentChanged(current, previous);
-    repaintAll();
     if (m_syncing || !current.isValid() || !m_dataSet || !m_dataSet->active() || current.row() == m_dataSet->recNo())
         return;
     m_syncing = true;
@@ -382,16 +416,19 @@ void DBGrid::changeEvent(QEvent* event)
         repaintAll();
 }
 
+// The focus changes how the current record looks, and nothing else.
 void DBGrid::focusInEvent(QFocusEvent* event)
 {
     QTableView::focusInEvent(event);
-    repaintAll();
+    if (m_dataSet)
+        updateRecord(m_dataSet->recNo());
 }
 
 void DBGrid::focusOutEvent(QFocusEvent* event)
 {
     QTableView::focusOutEvent(event);
-    repaintAll();
+    if (m_dataSet)
+        updateRecord(m_dataSet->recNo());
 }
 
 bool DBGrid::eventFilter(QObject* watched, QEvent* event)

@@ -171,6 +171,9 @@ private:
     int defaultColumnWidth(const GridColumn* column) const;
     int currentColumn() const;
     void repaintAll();
+    // Repaints one record's row and its indicator cell, when they are in view.
+    void updateRecord(int record);
+    void updateIndicator(int record);
 
     void paintDataCell(QPainter& painter, const QRect& rect, const QModelIndex& index);
     void paintHeaderSection(QPainter& painter, const QRect& rect, Qt::Orientation orientation, int logical,
@@ -201,6 +204,7 @@ private:
     bool m_syncing = false;
     bool m_applyingWidths = false;
     int m_activeRecord = -1;
+    int m_markedRecord = -1; // the record last painted as the current one
 };
 
 } // namespace toolkit
