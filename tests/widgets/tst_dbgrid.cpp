@@ -6,7 +6,12 @@
 #include "toolkit/widgets/DBGrid.h"
 #include "toolkit/widgets/GridColumn.h"
 
+#include <QAbstractButton>
+#include <QHash>
 #include <QHeaderView>
+#include <QPaintEvent>
+#include <QPointer>
+#include <QRegion>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -24,6 +29,32 @@ using toolkit::toQColor;
 namespace colors = toolkit::colors;
 
 namespace {
+
+// The regions widgets were asked to paint, while one of these lives.
+class PaintRegions : public QObject {
+public:
+    explicit PaintRegions(const QList<QWidget*>& widgets)
+    {
+        for (QWidget* w : widgets) {
+            w->installEventFilter(this);
+            m_widgets << w;
+        }
+    }
+    QRegion of(QWidget* w) const { return m_regions.value(w); }
+    void clear() { m_regions.clear(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            m_regions[static_cast<QWidget*>(watched)] += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+
+private:
+    QList<QPointer<QWidget>> m_widgets;
+    QHash<QWidget*, QRegion> m_regions;
+};
 
 // An in-memory table CODE (text), AMOUNT (float) with rows C000, C001, …
 std::unique_ptr<ClientDataSet> makeTable(int rows)
@@ -109,6 +140,7 @@ private Q_SLOTS:
     void highlightRule();
     void drawEventsSeePaintedRecord();
     void largeDataSetScrollsToEnd();
+    void changesRepaintTheirRowsOnly();
 };
 
 void TestDBGrid::gridMovesCursor_data()
@@ -469,6 +501,48 @@ void TestDBGrid::largeDataSetScrollsToEnd()
     QCOMPARE(b.grid->rowViewportPosition(19999) - b.grid->rowViewportPosition(19990), 9 * h);
     const QImage shot = b.grid->grab().toImage();
     QVERIFY(!shot.isNull());
+}
+
+// A changed value, a moved cursor and the edit state repaint the rows concerned, not the grid.
+void TestDBGrid::changesRepaintTheirRowsOnly()
+{
+    Bound b(12, QSize(300, 320));
+    QVERIFY(QTest::qWaitForWindowExposed(b.grid.get()));
+    QHeaderView* indicator = b.grid->verticalHeader();
+    QWidget* corner = b.grid->findChild<QAbstractButton*>();
+    PaintRegions painted({b.grid->viewport(), indicator->viewport(), b.grid->horizontalHeader()->viewport(), corner});
+    const auto rowRect = [&](int row) {
+        return QRect(0, b.grid->rowViewportPosition(row), b.grid->viewport()->width(), b.grid->rowHeight(row));
+    };
+    const auto sectionRect = [&](int row) {
+        return QRect(0, indicator->sectionViewportPosition(row), indicator->viewport()->width(), indicator->sectionSize(row));
+    };
+    QCoreApplication::processEvents();
+
+    painted.clear();
+    b.table->setRecNo(5);
+    QCoreApplication::processEvents();
+    painted.clear();
+    // A value of the current row.
+    b.table->edit();
+    b.table->field(1)->setAsFloat(99.25);
+    b.table->post();
+    QCoreApplication::processEvents();
+    // Qt's view adds the line below the changed cells.
+    QVERIFY(painted.of(b.grid->viewport()).contains(rowRect(5)));
+    QVERIFY(painted.of(b.grid->viewport()).subtracted(rowRect(5).adjusted(0, 0, 0, 1)).isEmpty());
+    QCOMPARE(painted.of(indicator->viewport()), QRegion(sectionRect(5)));
+    QVERIFY(painted.of(b.grid->horizontalHeader()->viewport()).isEmpty());
+    QVERIFY(painted.of(corner).isEmpty());
+
+    // The cursor moving on: the row it left and the row it reached.
+    painted.clear();
+    b.table->next();
+    QCoreApplication::processEvents();
+    QCOMPARE(painted.of(b.grid->viewport()), QRegion(rowRect(5)) + rowRect(6));
+    QCOMPARE(painted.of(indicator->viewport()), QRegion(sectionRect(5)) + sectionRect(6));
+    QVERIFY(painted.of(b.grid->horizontalHeader()->viewport()).isEmpty());
+    QVERIFY(painted.of(corner).isEmpty());
 }
 
 FIXTURE_TEST_MAIN(TestDBGrid)
