@@ -141,6 +141,7 @@ private Q_SLOTS:
     void drawEventsSeePaintedRecord();
     void largeDataSetScrollsToEnd();
     void changesRepaintTheirRowsOnly();
+    void nothingKeptPerRecord();
 };
 
 void TestDBGrid::gridMovesCursor_data()
@@ -543,6 +544,80 @@ void TestDBGrid::changesRepaintTheirRowsOnly()
     QCOMPARE(painted.of(indicator->viewport()), QRegion(sectionRect(5)) + sectionRect(6));
     QVERIFY(painted.of(b.grid->horizontalHeader()->viewport()).isEmpty());
     QVERIFY(painted.of(corner).isEmpty());
+}
+
+// A grid keeps nothing per record: its indicator column has a section per row in view, whatever
+// the size of the dataset it is given, and rows, clicks and keys still reach the right records
+// when it is scrolled far down.
+void TestDBGrid::nothingKeptPerRecord()
+{
+    Bound b(200000, QSize(300, 200));
+    QVERIFY(QTest::qWaitForWindowExposed(b.grid.get()));
+    QHeaderView* indicator = b.grid->verticalHeader();
+    const int h = b.grid->rowHeight(0);
+    const int inView = (b.grid->viewport()->height() + h - 1) / h;
+    QCOMPARE(indicator->count(), inView);
+    QCOMPARE(b.grid->verticalScrollBar()->maximum(), 200000 - b.grid->viewport()->height() / h);
+
+    // Far down: the record under a point, the point of a record, a click, the indicator.
+    b.table->setRecNo(123456);
+    QVERIFY(rowVisible(*b.grid, 123456));
+    const int top = b.grid->topRow();
+    QVERIFY(top > 123456 - inView && top <= 123456);
+    QCOMPARE(b.grid->rowAt(b.grid->rowViewportPosition(123457) + 1), 123457);
+    QCOMPARE(b.grid->indexAt(QPoint(b.grid->columnViewportPosition(0) + 3, b.grid->rowViewportPosition(top + 2) + 3)).row(),
+             top + 2);
+    QCOMPARE(b.grid->visualRect(b.table->index(top + 1, 1)),
+             QRect(b.grid->columnViewportPosition(1), h, b.grid->columnWidth(1), h));
+    QTest::mouseClick(b.grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(b.grid->columnViewportPosition(1) + 5, b.grid->rowViewportPosition(top + 1) + 3));
+    QCOMPARE(b.table->recNo(), top + 1);
+    QTest::mouseClick(indicator->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(3, indicator->sectionViewportPosition(3) + 2));
+    QCOMPARE(b.table->recNo(), top + 3);
+    // The indicator marks the current record in its row in view, nowhere else.
+    const QImage shot = b.grid->grab().toImage();
+    const QPoint origin = indicator->viewport()->mapTo(b.grid.get(), QPoint(0, 0));
+    for (int row = 0; row < inView - 1; ++row) {
+        const QRect r = QRect(0, indicator->sectionViewportPosition(row), indicator->width(), indicator->sectionSize(row))
+                            .adjusted(2, 2, -2, -2)
+                            .translated(origin);
+        QCOMPARE(darkPixels(shot, r) >= 6, row == 3);
+    }
+    // Keys and the scroll bar.
+    b.grid->setFocus();
+    QTest::keyClick(b.grid.get(), Qt::Key_PageDown);
+    QVERIFY(b.table->recNo() > top + 3);
+    QVERIFY(rowVisible(*b.grid, b.table->recNo()));
+    QTest::keyClick(b.grid.get(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(b.table->recNo(), 199999);
+    QVERIFY(rowVisible(*b.grid, 199999));
+    b.grid->verticalScrollBar()->setValue(0);
+    QCOMPARE(b.grid->topRow(), 0);
+    QCOMPARE(b.grid->rowAt(0), 0);
+    b.table->first();
+    QCOMPARE(b.grid->currentIndex().row(), 0);
+
+    // Given another dataset and back: still one section per row in view.
+    auto small = makeTable(3);
+    DataSource other;
+    other.setDataSet(small.get());
+    b.grid->setDataSource(&other);
+    QCOMPARE(indicator->count(), inView);
+    QCOMPARE(b.grid->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(b.grid->rowAt(3 * h + 1), -1); // below the last record
+    b.grid->setDataSource(b.source.get());
+    QCOMPARE(indicator->count(), inView);
+    QCOMPARE(b.grid->currentIndex().row(), 0);
+
+    // The dataset growing and shrinking moves the scroll bar's end with it.
+    const int max = b.grid->verticalScrollBar()->maximum();
+    b.table->last();
+    b.table->append();
+    b.table->field(0)->setAsString(QStringLiteral("NEW"));
+    b.table->post();
+    QCOMPARE(b.grid->verticalScrollBar()->maximum(), max + 1);
+    QVERIFY(rowVisible(*b.grid, 200000));
+    b.grid->grab();
 }
 
 FIXTURE_TEST_MAIN(TestDBGrid)
