@@ -64,17 +64,14 @@ std::size_t utf8Length(const char16_t* s, qsizetype n)
     std::size_t len = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = s[i];
-        if (u < 0x80)
-            len += 1;
-        else if (u < 0x800)
-            len += 2;
-        else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+        const bool pair = QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(s[i + 1]);
+        if (pair) {
             len += 4;
             ++i;
-        } else if (QChar::isSurrogate(u))
-            len += 1;
-        else
-            len += 3;
+            continue;
+        }
+        // One byte for ASCII and for a lone surrogate's '?', two up to U+07FF, three beyond.
+        len += (u < 0x80 || QChar::isSurrogate(u)) ? 1 : u < 0x800 ? 2 : 3;
     }
     return len;
 }
