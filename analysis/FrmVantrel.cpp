@@ -320,9 +320,11 @@ void TFormVantrel::endPress()
         delete m_fence;
         m_fence = nullptr;
         // Where it stopped stays said until the next press; a press that ran to the end says nothing.
-        if (m_stopRequested && m_monthsRead > 0)
+        if (m_stopRequested && m_monthsRead > 1)
             Lb_Progress->setText(QStringLiteral("查詢已停止：已讀取 01月至 %1月")
                                      .arg(m_monthsRead, 2, 10, QLatin1Char('0')));
+        else if (m_stopRequested && m_monthsRead == 1)
+            Lb_Progress->setText(QStringLiteral("查詢已停止：已讀取 01月"));
         else
             Lb_Progress->clear();
     } else if (!Lb_Progress->text().isEmpty()) {

@@ -873,13 +873,12 @@ void DBGrid::paintCell(QPainter& painter, const QRect& cell, int gridCol, int gr
     painter.restore();
     m_paintingWidget = savedDevice;
     if (colLines || rowLines) {
-        painter.save();
-        painter.setPen((state & Fixed) ? toQColor(colors::ButtonShadow) : dataLineColor());
+        // One-pixel lines as filled rectangles: the same pixels, without a stroke per cell.
+        const QColor line = (state & Fixed) ? toQColor(colors::ButtonShadow) : dataLineColor();
         if (colLines)
-            painter.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
+            painter.fillRect(QRect(cell.right(), cell.top(), 1, cell.height()), line);
         if (rowLines)
-            painter.drawLine(cell.left(), cell.bottom(), cell.right(), cell.bottom());
-        painter.restore();
+            painter.fillRect(QRect(cell.left(), cell.bottom(), cell.width(), 1), line);
     }
 }
 
