@@ -199,7 +199,6 @@ void Chart::setBackWallBrushClear(bool clear)
 
 void Chart::dropPictures()
 {
-    m_backdrop = QPixmap();
     m_static = QPixmap();
     m_staticKey.reset();
     m_sheens.clear();
@@ -652,7 +651,6 @@ bool Chart::event(QEvent* e)
 void Chart::resizeEvent(QResizeEvent* e)
 {
     m_layout.reset();
-    m_backdrop = QPixmap();
     m_sheens.clear();
     QWidget::resizeEvent(e);
 }
@@ -678,25 +676,25 @@ void Chart::changeEvent(QEvent* e)
     QWidget::changeEvent(e);
 }
 
-// The gradient (or the window colour) behind everything, once per size.
-const QPixmap& Chart::backdrop(qreal dpr)
+// The gradient (or the window colour) behind everything. The gradient runs top to bottom, so it is
+// filled a device row at a time in that row's colour: the same picture as a gradient brush, without
+// the raster engine handing the fill to its thread pool.
+void Chart::paintBackdrop(QPainter& p, const QSize& device)
 {
-    const QSize device = (QSizeF(size()) * dpr).toSize();
-    if (m_backdrop.size() == device && qFuzzyCompare(m_backdrop.devicePixelRatio(), dpr))
-        return m_backdrop;
-    m_backdrop = QPixmap(device);
-    m_backdrop.setDevicePixelRatio(dpr);
-    QPainter p(&m_backdrop);
-    const QRect all = rect();
-    if (m_gradientVisible) {
-        QLinearGradient g(0, all.top(), 0, all.bottom());
-        g.setColorAt(0, QColor(0xff, 0xff, 0xff));
-        g.setColorAt(1, QColor(0xdd, 0xe5, 0xef));
-        p.fillRect(all, g);
-    } else {
-        p.fillRect(all, palette().window());
+    if (!m_gradientVisible) {
+        p.fillRect(QRect(QPoint(0, 0), device), palette().window());
+        return;
     }
-    return m_backdrop;
+    const QColor top(0xff, 0xff, 0xff);
+    const QColor bottom(0xdd, 0xe5, 0xef);
+    const int rows = device.height();
+    for (int y = 0; y < rows; ++y) {
+        const double t = rows > 1 ? (y + 0.5) / rows : 0.0;
+        const QColor c(int(std::lround(top.red() + (bottom.red() - top.red()) * t)),
+                       int(std::lround(top.green() + (bottom.green() - top.green()) * t)),
+                       int(std::lround(top.blue() + (bottom.blue() - top.blue()) * t)));
+        p.fillRect(QRect(0, y, device.width(), 1), c);
+    }
 }
 
 // Background, wall, grid lines, axes and their texts: drawn again only when one of them changes.
@@ -718,9 +716,15 @@ const QPixmap& Chart::staticPicture(const Layout& l, qreal dpr)
     if (m_staticKey && *m_staticKey == key && !m_static.isNull())
         return m_static;
 
-    m_static = backdrop(dpr).copy();
-    m_static.setDevicePixelRatio(dpr);
+    const QSize device = (QSizeF(size()) * dpr).toSize();
+    if (m_static.size() != device)
+        m_static = QPixmap(device);
+    m_static.setDevicePixelRatio(1);
     QPainter p(&m_static);
+    paintBackdrop(p, device);
+    p.end();
+    m_static.setDevicePixelRatio(dpr);
+    p.begin(&m_static);
     const QRect& plot = l.plot;
     const int plotBottom = plot.top() + plot.height();
     const int plotRight = plot.left() + plot.width();

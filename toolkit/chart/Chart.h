@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QWidget>
 
+class QPainter;
+
 #include <memory>
 
 namespace toolkit {
@@ -86,7 +88,7 @@ private:
     void invalidate();
     void dropPictures();
     void seriesDestroyed(QObject* object);
-    const QPixmap& backdrop(qreal dpr);
+    void paintBackdrop(QPainter& p, const QSize& device);
     const QPixmap& staticPicture(const Layout& l, qreal dpr);
     const QPixmap& sheen(const QColor& color, int width, int height, qreal dpr);
     const QPixmap& callout(QSize size, qreal dpr);
@@ -101,7 +103,6 @@ private:
     bool m_backWallBrushClear = false;
     int m_reservedPoints = 0;
     mutable std::unique_ptr<Layout> m_layout;
-    QPixmap m_backdrop;
     QPixmap m_static;
     std::unique_ptr<StaticKey> m_staticKey;
     QList<Sheen> m_sheens;
