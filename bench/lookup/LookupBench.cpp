@@ -9,8 +9,10 @@
 //                paint of the dialog's grid; peak memory (VmHWM growth) and the dataset's own bytes
 //                against the raw text size (the UTF-8 bytes of every value)
 //   re-show:     the dialog made and shown again over the open dataset, to its grid's first paint
-//   search/reset: an exact search on the code that finds one row, then the reset back to the whole
-//                table, each to the grid painted again: what giving the grid its data costs
+//   search/reset: an exact search on the code that finds one row (the statement, a LIKE on a
+//                parameter, reads the whole table), then the reset back to the whole table, each to
+//                the grid painted again; and the search's result given to the grid again on its own:
+//                what giving the grid its data costs
 //   contains:    a contains search on the name ("收入", three rows in eight)
 //   scroll:      first row to last in scroll bar steps and PageDown presses, painted every step;
 //                the longest frame
@@ -117,6 +119,7 @@ struct Figures {
     double cdsMb = 0;
     Samples reshowMs;
     Samples searchMs;
+    Samples searchBindMs;
     Samples resetMs;
     Samples containsMs;
     int containsRows = 0;
@@ -498,9 +501,18 @@ void BM_SearchAndReset(benchmark::State& state)
         reset->click();
         grid->repaint();
         const qint64 resetNs = clock.nsecsElapsed();
-        state.SetIterationTime((searchNs + resetNs) / 1e9);
+        // The result once more, without its statement.
+        clock.restart();
+        d->SearchSource->setDataSet(d->CDS_Query);
+        grid->repaint();
+        const qint64 bindNs = clock.nsecsElapsed();
+        state.PauseTiming();
+        reset->click();
+        state.ResumeTiming();
+        state.SetIterationTime((searchNs + resetNs + bindNs) / 1e9);
         f.searchMs.add(ms(searchNs));
         f.resetMs.add(ms(resetNs));
+        f.searchBindMs.add(ms(bindNs));
     }
     Lookup::close(d);
 }
@@ -609,8 +621,9 @@ void registerAll()
 void printSummary()
 {
     std::printf("\ndriver %s; medians in ms (min-max where it matters)\n", qPrintable(driverKey()));
-    std::printf("%-9s %7s %7s %7s %9s %7s %7s | %-17s %-17s %-17s | %9s %7s | %6s %6s\n", "rows", "raw", "plain", "open",
-                "1st paint", "/raw", "/plain", "re-show", "exact search", "reset", "contains", "found", "scroll", "mean");
+    std::printf("%-9s %7s %7s %7s %9s %7s %7s | %-17s %-17s %-17s %-17s | %9s %7s | %6s %6s\n", "rows", "raw", "plain",
+                "open", "1st paint", "/raw", "/plain", "re-show", "exact search", "search: bind", "reset", "contains",
+                "found", "scroll", "mean");
     for (const auto& [rows, f] : figures()) {
         const double raw = f.rawMs.median();
         const double plain = f.plainMs.median();
@@ -618,10 +631,10 @@ void printSummary()
         const auto spread = [](const Samples& s) {
             return QStringLiteral("%1 (%2-%3)").arg(s.median(), 0, 'f', 2).arg(s.min(), 0, 'f', 1).arg(s.max(), 0, 'f', 1);
         };
-        std::printf("%-9d %7.1f %7.1f %7.1f %9.1f %7.2f %7.2f | %-17s %-17s %-17s | %9.0f %7d | %6.2f %6.2f\n", rows, raw,
-                    plain, f.openMs.median(), paint, raw > 0 ? paint / raw : 0.0, plain > 0 ? paint / plain : 0.0,
-                    qPrintable(spread(f.reshowMs)), qPrintable(spread(f.searchMs)), qPrintable(spread(f.resetMs)),
-                    f.containsMs.median(), f.containsRows, f.longestFrameMs, f.meanFrameMs);
+        std::printf("%-9d %7.1f %7.1f %7.1f %9.1f %7.2f %7.2f | %-17s %-17s %-17s %-17s | %9.0f %7d | %6.2f %6.2f\n", rows,
+                    raw, plain, f.openMs.median(), paint, raw > 0 ? paint / raw : 0.0, plain > 0 ? paint / plain : 0.0,
+                    qPrintable(spread(f.reshowMs)), qPrintable(spread(f.searchMs)), qPrintable(spread(f.searchBindMs)),
+                    qPrintable(spread(f.resetMs)), f.containsMs.median(), f.containsRows, f.longestFrameMs, f.meanFrameMs);
     }
     std::printf("\nmemory (MB) %7s %10s %9s %6s %7s %8s\n", "raw", "plain peak", "open peak", "peak", "dataset", "peak/raw");
     for (const auto& [rows, f] : figures()) {
@@ -631,9 +644,11 @@ void printSummary()
                     f.openPeakMb.median(), peak, f.cdsMb, raw > 0 ? peak / raw : 0.0);
     }
     std::printf("raw: the client library's fetch loop; /raw, /plain: first paint over them (goal: <= 1.2 x raw at\n"
-                "1,000,000 rows); re-show, exact search, reset: to the grid painted again (goal: the same at every size,\n"
-                "re-show under 10 ms at 10,000,000 rows); scroll: longest and mean frame; peak/raw: peak growth over\n"
-                "the raw text (target < 3; raw text is counted up to 1,000,000 rows)\n");
+                "1,000,000 rows); re-show, exact search, search: bind, reset: to the grid painted again; exact search\n"
+                "includes its statement (a LIKE on a parameter reads the whole table), search: bind is its result given\n"
+                "to the grid again on its own (goal for re-show, search: bind and reset: the same at every size, re-show\n"
+                "under 10 ms at 10,000,000 rows); scroll: longest and mean frame; peak/raw: peak growth over the raw\n"
+                "text (target < 3; raw text is counted up to 1,000,000 rows)\n");
 }
 
 // Our own flags, taken out before the benchmark library sees the rest.
