@@ -9,6 +9,7 @@
 #include "toolkit/app/Color.h"
 #include "toolkit/app/Error.h"
 #include "toolkit/app/Guard.h"
+#include "toolkit/app/InputFence.h"
 #include "toolkit/app/WaitCursor.h"
 #include "toolkit/chart/BarSeries.h"
 #include "toolkit/chart/Chart.h"
@@ -30,6 +31,9 @@
 #include "toolkit/skin/SkinStdLabel.h"
 #include "toolkit/widgets/GridColumn.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScopeGuard>
@@ -131,6 +135,13 @@ void TFormVantrel::createComponents()
     bsSkinEdit2->setSkinData(bsSkinData1);
     bsSkinButton1->setSkinData(bsSkinData1);
     bsSkinButton2->setSkinData(bsSkinData1);
+    Lb_Progress = new toolkit::SkinStdLabel(bsSkinPanel3);
+    Lb_Progress->setObjectName(QStringLiteral("Lb_Progress"));
+    Lb_Progress->setSkinData(bsSkinData1);
+    Lb_Progress->setFont(toolkit::designFont(arial(), 14));
+    auto* progressRow = new QHBoxLayout(bsSkinPanel3);
+    progressRow->setContentsMargins(24, 0, 12, 0);
+    progressRow->addWidget(Lb_Progress);
 
     // The month table and its grid.
     CDS_TMP = new toolkit::ClientDataSet(this);
@@ -167,6 +178,8 @@ void TFormVantrel::createComponents()
     // A bar's mark reads as the amount does in the grid.
     Series1->setMarkFormatter([](double v) { return toolkit::floatToStr(v); });
     Chart1->addSeries(Series1);
+    // Twelve months: while a long press adds them one by one, each bar appears where it stays.
+    Chart1->setReservedPoints(12);
 
     // The totals query.
     auto connection = [] { return dataModPubConnection(); };
@@ -247,17 +260,34 @@ void TFormVantrel::FormCreate()
 
 void TFormVantrel::bsSkinButton1Click()
 {
+    // One press at a time: a click while one runs starts nothing.
+    if (m_pressing)
+        return;
+    m_pressing = true;
+    m_stopRequested = false;
+    m_monthsRead = 0;
+    // However the press ends (done, stopped, a database error), the dialog is left as it was.
+    struct PressScope {
+        TFormVantrel* form;
+        ~PressScope() { form->endPress(); }
+    } scope{this};
     const toolkit::WaitCursor wait;
     // However the press ends, the totals it wrote are shown whole.
     const auto fitWhenDone = qScopeGuard([this] { fitAmountColumn(); });
+    // One statement for the whole press, even while a long one lets events through between months.
+    SQLDataSet1->keepStatement();
+    const QString year = bsSkinEdit1->text();
+    const QString code = Ed_AccNo->text();
+    QElapsedTimer clock;
+    clock.start();
     Series1->clear();
     CDS_TMP->first();
     while (!CDS_TMP->eof()) {
         ClientDataSet1->close();
         ClientDataSet1->setCommandText(statements::monthTotal());
-        ClientDataSet1->params().setString(QStringLiteral("YY"), bsSkinEdit1->text());
+        ClientDataSet1->params().setString(QStringLiteral("YY"), year);
         ClientDataSet1->params().setString(QStringLiteral("MM"), CDS_TMP->fieldByName(QStringLiteral("MM"))->asString());
-        ClientDataSet1->params().setString(QStringLiteral("ACC_NO"), Ed_AccNo->text());
+        ClientDataSet1->params().setString(QStringLiteral("ACC_NO"), code);
         ClientDataSet1->open();
         // Read as text and converted with the same rules the text was made with.
         const QString text = ClientDataSet1->isEmpty() ? QString() : ClientDataSet1->field(0)->asString();
@@ -267,7 +297,15 @@ void TFormVantrel::bsSkinButton1Click()
         CDS_TMP->post();
         const toolkit::TColor color = total > 0 ? toolkit::colors::Blue : toolkit::colors::Red;
         Series1->add(total, CDS_TMP->fieldByName(QStringLiteral("MM"))->asString() + QStringLiteral("月"), color);
+        ++m_monthsRead;
         CDS_TMP->next();
+        // A quick press paints once, when it is over. A long one shows each month as it comes and
+        // can be stopped here, between two statements: the one being read always finishes.
+        if (!CDS_TMP->eof() && clock.elapsed() >= m_progressDelay) {
+            showProgress(CDS_TMP->fieldByName(QStringLiteral("MM"))->asString());
+            if (m_stopRequested)
+                break;
+        }
     }
 }
 
@@ -281,6 +319,52 @@ void TFormVantrel::fitAmountColumn()
         return;
     const int room = zebdbgrid1->viewport()->width() - month->width();
     amount->setWidth(qMax(AmountWidth, qMin(zebdbgrid1->fullWidth(1), room)));
+}
+
+void TFormVantrel::showProgress(const QString& nextMonth)
+{
+    if (!m_fence) {
+        // Only Esc, the exit button and the frame (move, minimise, close) take input meanwhile.
+        m_fence = new toolkit::InputFence(this, {bsSkinPanel1, bsSkinPanel2, bsSkinPanel3}, {bsSkinButton2},
+                                          [this] { m_stopRequested = true; }, this);
+    }
+    Lb_Progress->setText(QStringLiteral("正在讀取 %1月…　按 Esc 停止查詢").arg(nextMonth));
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TFormVantrel::endPress()
+{
+    SQLDataSet1->releaseKeep();
+    if (m_fence) {
+        delete m_fence;
+        m_fence = nullptr;
+        // Where it stopped stays said until the next press; a press that ran to the end says nothing.
+        if (m_stopRequested && m_monthsRead > 1)
+            Lb_Progress->setText(QStringLiteral("查詢已停止：已讀取 01月至 %1月")
+                                     .arg(m_monthsRead, 2, 10, QLatin1Char('0')));
+        else if (m_stopRequested && m_monthsRead == 1)
+            Lb_Progress->setText(QStringLiteral("查詢已停止：已讀取 01月"));
+        else
+            Lb_Progress->clear();
+    } else if (!Lb_Progress->text().isEmpty()) {
+        Lb_Progress->clear();
+    }
+    m_pressing = false;
+    if (m_closeRequested) {
+        m_closeRequested = false;
+        QDialog::done(m_closeResult);
+    }
+}
+
+void TFormVantrel::done(int result)
+{
+    if (m_pressing) {
+        m_closeRequested = true;
+        m_closeResult = result;
+        m_stopRequested = true;
+        return;
+    }
+    QDialog::done(result);
 }
 
 void TFormVantrel::bsSkinButton2Click()

@@ -12,6 +12,7 @@ class FrmVantrel;
 
 namespace toolkit {
 class BarSeries;
+class InputFence;
 class Chart;
 class ClientDataSet;
 class CompressedStoredSkin;
@@ -53,6 +54,8 @@ public:
     toolkit::Chart* Chart1;
     toolkit::BarSeries* Series1;
     toolkit::SkinPanel* bsSkinPanel3;
+    // In the bottom panel: the month a long press is reading, or where it was stopped.
+    toolkit::SkinStdLabel* Lb_Progress;
 
     toolkit::SkinForm* bsBusinessSkinForm1;
     toolkit::SkinData* bsSkinData1;
@@ -84,11 +87,19 @@ public:
     bool Ed_AccNoKeyDown(int key) { return bsSkinEdit1KeyDown(key); }
     bool bsSkinEdit2KeyDown(int key) { return bsSkinEdit1KeyDown(key); }
 
+    // A press that has run this long (ms) shows each month as it arrives, and Esc, the exit button
+    // or the frame's close stop it after the month being read.
+    int progressDelay() const { return m_progressDelay; }
+    void setProgressDelay(int ms) { m_progressDelay = ms; }
+    bool isPressRunning() const { return m_pressing; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // While a press runs, closing waits for it to stop after the month being read.
+    void done(int result) override;
 
 private:
     void createComponents();
@@ -100,9 +111,20 @@ private:
     bool isInsideAccountBox(const QWidget* w) const;
     // The amount column as wide as the widest total needs, within the grid's panel.
     void fitAmountColumn();
+    // Between two months of a long press: shows what was read and takes Esc and closing.
+    void showProgress(const QString& nextMonth);
+    void endPress();
 
     std::unique_ptr<Ui::FrmVantrel> ui;
     QPointer<QWindow> m_window; // watched for clicks that would move the focus
     bool m_checkingExit = false;
     bool m_centred = false;
+    // The press: running, showing each month, asked to stop, asked to close (with the result).
+    bool m_pressing = false;
+    bool m_stopRequested = false;
+    bool m_closeRequested = false;
+    int m_closeResult = 0;
+    int m_progressDelay = 250;
+    int m_monthsRead = 0;
+    toolkit::InputFence* m_fence = nullptr;
 };

@@ -1,21 +1,32 @@
-// The record lookup dialog over large ACC_KIND-like tables (100,000 and 1,000,000 rows, codes like
-// 'A0000001', Chinese names), embedded, through QIBASE:
-//   plain:       a plain Qt SQL loop reading "select * from ACC_KIND" (forward only, every value as a
-//                QVariant) - the yardstick
+// The record lookup dialog over large ACC_KIND-like tables (10,000 to 1,000,000 rows by default, up
+// to 10,000,000 when asked; codes like 'A0000001', Chinese names), embedded, through the project's
+// driver (VANTRELFB) unless told otherwise:
+//   raw fetch:   the client library's OO API: one transaction, "select * from ACC_KIND" prepared,
+//                every row fetched into its message buffer, nothing converted - the floor
+//   plain:       a plain Qt SQL loop reading the same statement (forward only, every value as a
+//                QVariant)
 //   first paint: from opening the browsed client dataset (the whole table into memory) to the first
 //                paint of the dialog's grid; peak memory (VmHWM growth) and the dataset's own bytes
 //                against the raw text size (the UTF-8 bytes of every value)
+//   re-show:     the dialog made and shown again over the open dataset, to its grid's first paint
+//   search/reset: an exact search on the code that finds one row (the statement, a LIKE on a
+//                parameter, reads the whole table), then the reset back to the whole table, each to
+//                the grid painted again; and the search's result given to the grid again on its own:
+//                what giving the grid its data costs
 //   contains:    a contains search on the name ("收入", three rows in eight)
 //   scroll:      first row to last in scroll bar steps and PageDown presses, painted every step;
 //                the longest frame
 // Prints the figures and a summary with the ratios; no pass or fail.
 //
-// Usage: bench_lookup [benchmark flags]; the data is generated afresh in a temporary folder.
+// Usage: bench_lookup [--sizes N,N,...] [--driver QIBASE|VANTRELFB] [benchmark flags]
+// The data is generated afresh in a temporary folder (10,000,000 rows take minutes and about a
+// gigabyte of disk).
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
+#include "bench/common/BenchSupport.h"
 #include "data/DataModPub.h"
 #include "lookup/Getdata.h"
 #include "tests/fixture/Fixture.h"
@@ -31,6 +42,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QHeaderView>
+#include <QLibrary>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -40,11 +52,16 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <firebird/Interface.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -56,7 +73,17 @@ using toolkit::ClientDataSet;
 using toolkit::FieldDef;
 using toolkit::FieldType;
 
-const int Sizes[] = {100000, 1000000};
+std::vector<int>& sizes()
+{
+    static auto* s = new std::vector<int>{10000, 100000, 1000000};
+    return *s;
+}
+
+QString& driverKey()
+{
+    static auto* d = new QString(QStringLiteral("VANTRELFB"));
+    return *d;
+}
 
 struct Table {
     int rows = 0;
@@ -74,11 +101,15 @@ struct Samples {
             return 0;
         std::vector<double> v = values;
         std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
+        const std::size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
     }
+    double min() const { return values.empty() ? 0 : *std::min_element(values.begin(), values.end()); }
+    double max() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
 };
 
 struct Figures {
+    Samples rawMs;
     Samples plainMs;
     Samples firstPaintMs;
     Samples openMs; // the client dataset reading the table
@@ -86,6 +117,10 @@ struct Figures {
     Samples openPeakMb;
     Samples plainPeakMb; // what the plain loop alone takes: the embedded engine's page cache, mostly
     double cdsMb = 0;
+    Samples reshowMs;
+    Samples searchMs;
+    Samples searchBindMs;
+    Samples resetMs;
     Samples containsMs;
     int containsRows = 0;
     double longestFrameMs = 0;
@@ -138,6 +173,8 @@ Table& table(int rows)
     if (t.db)
         return t;
     t.rows = rows;
+    QElapsedTimer clock;
+    clock.start();
     t.db = fixture::TestDatabase::create(QStringLiteral("lookup%1").arg(rows));
     QFile schema(fixture::sourceDir() + QStringLiteral("/sampledb/schema.sql"));
     schema.open(QIODevice::ReadOnly);
@@ -159,8 +196,92 @@ Table& table(int rows)
     if (t.db->run(QString::fromUtf8(schema.readAll()), &error).isNull()
         || t.db->run(generate, &error).isNull())
         std::fprintf(stderr, "generating %d rows failed: %s\n", rows, qPrintable(error));
+    std::fprintf(stderr, "bench_lookup: %d rows generated in %.0f s\n", rows, clock.elapsed() / 1000.0);
     return t;
 }
+
+// The client library's OO API, as directly as it goes: the whole table into the message buffer.
+class RawClient {
+public:
+    RawClient()
+    {
+        m_library.setFileName(QStringLiteral("libfbclient.so.2"));
+        using MasterFunction = Firebird::IMaster* (*)();
+        const auto entry = reinterpret_cast<MasterFunction>(m_library.resolve("fb_get_master_interface"));
+        if (!entry)
+            return;
+        m_master = entry();
+        m_status = m_master->getStatus();
+        m_st = std::make_unique<Firebird::CheckStatusWrapper>(m_status);
+    }
+    ~RawClient()
+    {
+        if (m_attachment) {
+            m_attachment->detach(m_st.get());
+            if (m_st->getState() & Firebird::IStatus::STATE_ERRORS)
+                m_attachment->release();
+        }
+        if (m_status)
+            m_status->dispose();
+    }
+
+    bool attach(const fixture::TestDatabase& db)
+    {
+        if (!m_master)
+            return false;
+        std::string dpb(1, char(isc_dpb_version1));
+        const auto add = [&](int tag, const QByteArray& v) {
+            dpb += char(tag);
+            dpb += char(v.size());
+            dpb.append(v.constData(), std::size_t(v.size()));
+        };
+        add(isc_dpb_user_name, db.user().toUtf8());
+        add(isc_dpb_password, db.password().toUtf8());
+        add(isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"));
+        Firebird::IProvider* provider = m_master->getDispatcher();
+        m_attachment = provider->attachDatabase(m_st.get(), db.databaseName().toUtf8().constData(), unsigned(dpb.size()),
+                                                reinterpret_cast<const unsigned char*>(dpb.data()));
+        provider->release();
+        return ok();
+    }
+
+    // Rows read, or -1.
+    qint64 fetchAll(const char* sql)
+    {
+        static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                                            isc_tpb_wait};
+        Firebird::ITransaction* t = m_attachment->startTransaction(m_st.get(), sizeof tpb, tpb);
+        if (!ok())
+            return -1;
+        Firebird::IStatement* s = m_attachment->prepare(m_st.get(), t, 0, sql, 3, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+        if (!ok())
+            return -1;
+        Firebird::IMessageMetadata* out = s->getOutputMetadata(m_st.get());
+        std::vector<unsigned char> buffer(out->getMessageLength(m_st.get()));
+        Firebird::IResultSet* rs = s->openCursor(m_st.get(), t, nullptr, nullptr, out, 0);
+        if (!ok())
+            return -1;
+        qint64 rows = 0;
+        while (rs->fetchNext(m_st.get(), buffer.data()) == Firebird::IStatus::RESULT_OK) {
+            benchmark::DoNotOptimize(buffer.data());
+            ++rows;
+        }
+        rs->close(m_st.get());
+        out->release();
+        s->free(m_st.get());
+        t->commit(m_st.get());
+        return ok() ? rows : -1;
+    }
+
+private:
+    bool ok() const { return !(m_st->getState() & Firebird::IStatus::STATE_ERRORS); }
+
+    QLibrary m_library;
+    Firebird::IMaster* m_master = nullptr;
+    Firebird::IStatus* m_status = nullptr;
+    std::unique_ptr<Firebird::CheckStatusWrapper> m_st;
+    Firebird::IAttachment* m_attachment = nullptr;
+};
 
 // The analysis form's account list over the table, with a connection module on it.
 struct Lookup {
@@ -172,7 +293,7 @@ struct Lookup {
 
     explicit Lookup(const Table& t)
     {
-        fixture::useDatabase(*t.db, QStringLiteral("QIBASE"));
+        fixture::useDatabase(*t.db, driverKey());
         module = std::make_unique<TDataModPub>();
         DataModPub = module.get();
         sql.setConnectionResolver(&dataModPubConnection);
@@ -236,17 +357,38 @@ qint64 rawTextBytes(const ClientDataSet& cds)
     return n;
 }
 
+void BM_RawFetch(benchmark::State& state)
+{
+    Table& t = table(int(state.range(0)));
+    RawClient client;
+    if (!client.attach(*t.db)) {
+        state.SkipWithError("cannot attach through the client library");
+        return;
+    }
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 rows = client.fetchAll("select * from ACC_KIND");
+        const qint64 ns = clock.nsecsElapsed();
+        state.SetIterationTime(ns / 1e9);
+        figures()[t.rows].rawMs.add(ms(ns));
+        state.counters["rows"] = double(rows);
+    }
+}
+
 void BM_PlainQtLoop(benchmark::State& state)
 {
     Table& t = table(int(state.range(0)));
     const QString name = QStringLiteral("plain");
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+        QSqlDatabase db = QSqlDatabase::addDatabase(driverKey(), name);
         db.setDatabaseName(t.db->databaseName());
         db.setUserName(t.db->user());
         db.setPassword(t.db->password());
+        if (driverKey() == QLatin1String("VANTRELFB"))
+            db.setConnectOptions(QStringLiteral("VENDORLIB=libfbclient.so.2;DIALECT=3;ISOLATION=ReadCommited"));
         if (!db.open())
-            state.SkipWithError("cannot open the database through QIBASE");
+            state.SkipWithError("cannot open the database through the driver");
         for (auto _ : state) {
             resetPeak();
             const qint64 base = statusKb("VmRSS:");
@@ -302,11 +444,77 @@ void BM_LookupFirstPaint(benchmark::State& state)
         state.counters["peak_MB"] = (peak - base) / 1024.0;
         state.counters["open_peak_MB"] = (openPeak - base) / 1024.0;
         Lookup::close(d);
-        if (t.rawBytes == 0)
+        if (t.rawBytes == 0 && t.rows <= 1000000)
             t.rawBytes = rawTextBytes(lookup.cds);
     }
     state.counters["dataset_MB"] = f.cdsMb;
     state.counters["raw_text_MB"] = t.rawBytes / (1024.0 * 1024.0);
+}
+
+// The dialog again over the open list: only the binding and the first paint are left to pay.
+void BM_Reshow(benchmark::State& state)
+{
+    Table& t = table(int(state.range(0)));
+    Figures& f = figures()[t.rows];
+    Lookup lookup(t);
+    lookup.cds.open();
+    Lookup::close(lookup.show()); // the first showing pays Qt's first-window costs
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        TFrmgetdata* d = lookup.show();
+        const qint64 ns = clock.nsecsElapsed();
+        state.SetIterationTime(ns / 1e9);
+        f.reshowMs.add(ms(ns));
+        state.PauseTiming();
+        Lookup::close(d);
+        state.ResumeTiming();
+    }
+}
+
+// An exact search that finds one row, then the reset back to the whole list; each to the grid
+// painted again. The statement is an index lookup: what is measured is giving the grid its data.
+void BM_SearchAndReset(benchmark::State& state)
+{
+    Table& t = table(int(state.range(0)));
+    Figures& f = figures()[t.rows];
+    Lookup lookup(t);
+    lookup.cds.open();
+    TFrmgetdata* d = lookup.show();
+    auto* grid = d->findChild<toolkit::DBGrid*>(QStringLiteral("DBGrid1"));
+    auto* edit = d->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    d->findChild<QComboBox*>(QStringLiteral("ComboBox1"))->setCurrentIndex(0);
+    d->findChild<QRadioButton*>(QStringLiteral("RadioGroup1Item0"))->setChecked(true);
+    auto* start = d->findChild<QToolButton*>(QStringLiteral("SpeedButton1"));
+    auto* reset = d->findChild<QToolButton*>(QStringLiteral("SpeedButton2"));
+    const QString code = QStringLiteral("A%1").arg(t.rows / 2, 7, 10, QLatin1Char('0'));
+    for (auto _ : state) {
+        edit->setText(code);
+        QElapsedTimer clock;
+        clock.start();
+        start->click();
+        grid->repaint();
+        const qint64 searchNs = clock.nsecsElapsed();
+        if (d->currentDataSet()->recordCount() != 1)
+            state.SkipWithError("the exact search did not find its one row");
+        clock.restart();
+        reset->click();
+        grid->repaint();
+        const qint64 resetNs = clock.nsecsElapsed();
+        // The result once more, without its statement.
+        clock.restart();
+        d->SearchSource->setDataSet(d->CDS_Query);
+        grid->repaint();
+        const qint64 bindNs = clock.nsecsElapsed();
+        state.PauseTiming();
+        reset->click();
+        state.ResumeTiming();
+        state.SetIterationTime((searchNs + resetNs + bindNs) / 1e9);
+        f.searchMs.add(ms(searchNs));
+        f.resetMs.add(ms(resetNs));
+        f.searchBindMs.add(ms(bindNs));
+    }
+    Lookup::close(d);
 }
 
 void BM_ContainsSearch(benchmark::State& state)
@@ -387,16 +595,24 @@ void BM_ScrollToEnd(benchmark::State& state)
 
 void registerAll()
 {
-    for (int rows : Sizes) {
-        const int reps = rows > 200000 ? 3 : 9;
+    for (int rows : sizes()) {
+        const int reps = rows > 2000000 ? 3 : rows > 200000 ? 5 : 9;
+        benchmark::RegisterBenchmark("raw fetch (client interface)", BM_RawFetch)
+            ->Arg(rows)->Iterations(1)->Repetitions(reps)->ReportAggregatesOnly(true)
+            ->UseManualTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("plain Qt SQL loop", BM_PlainQtLoop)
             ->Arg(rows)->Iterations(1)->Repetitions(reps)->ReportAggregatesOnly(true)
             ->UseManualTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("lookup: open to first paint", BM_LookupFirstPaint)
             ->Arg(rows)->Iterations(1)->Repetitions(reps)->ReportAggregatesOnly(true)
             ->UseManualTime()->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("lookup: contains search", BM_ContainsSearch)
-            ->Arg(rows)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("lookup: re-show", BM_Reshow)
+            ->Arg(rows)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("lookup: exact search, reset", BM_SearchAndReset)
+            ->Arg(rows)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+        if (rows <= 1000000)
+            benchmark::RegisterBenchmark("lookup: contains search", BM_ContainsSearch)
+                ->Arg(rows)->Iterations(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("lookup: scroll first to last", BM_ScrollToEnd)
             ->Arg(rows)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
@@ -404,31 +620,79 @@ void registerAll()
 
 void printSummary()
 {
-    std::printf("\nmedians    time (ms)                          memory (MB)                                           "
-                "contains search   scrolling (ms)\n");
-    std::printf("%-9s %7s %7s %9s %6s | %7s %10s %9s %6s %7s %8s | %9s %7s | %6s %6s\n", "rows", "plain", "open",
-                "1st paint", "ratio", "raw", "plain peak", "open peak", "peak", "dataset", "peak/raw", "time (ms)",
-                "found", "max", "mean");
+    std::printf("\ndriver %s; medians in ms (min-max where it matters)\n", qPrintable(driverKey()));
+    std::printf("%-9s %7s %7s %7s %9s %7s %7s | %-17s %-17s %-17s %-17s | %9s %7s | %6s %6s\n", "rows", "raw", "plain",
+                "open", "1st paint", "/raw", "/plain", "re-show", "exact search", "search: bind", "reset", "contains",
+                "found", "scroll", "mean");
     for (const auto& [rows, f] : figures()) {
-        const double raw = tables()[rows].rawBytes / (1024.0 * 1024.0);
+        const double raw = f.rawMs.median();
         const double plain = f.plainMs.median();
         const double paint = f.firstPaintMs.median();
-        const double peak = f.peakMb.median();
-        std::printf("%-9d %7.0f %7.0f %9.0f %6.2f | %7.1f %10.1f %9.1f %6.1f %7.1f %8.2f | %9.0f %7d | %6.2f %6.2f\n", rows,
-                    plain, f.openMs.median(), paint, plain > 0 ? paint / plain : 0.0, raw, f.plainPeakMb.median(),
-                    f.openPeakMb.median(), peak, f.cdsMb,
-                    raw > 0 ? peak / raw : 0.0, f.containsMs.median(), f.containsRows, f.longestFrameMs, f.meanFrameMs);
+        const auto spread = [](const Samples& s) {
+            return QStringLiteral("%1 (%2-%3)").arg(s.median(), 0, 'f', 2).arg(s.min(), 0, 'f', 1).arg(s.max(), 0, 'f', 1);
+        };
+        std::printf("%-9d %7.1f %7.1f %7.1f %9.1f %7.2f %7.2f | %-17s %-17s %-17s %-17s | %9.0f %7d | %6.2f %6.2f\n", rows,
+                    raw, plain, f.openMs.median(), paint, raw > 0 ? paint / raw : 0.0, plain > 0 ? paint / plain : 0.0,
+                    qPrintable(spread(f.reshowMs)), qPrintable(spread(f.searchMs)), qPrintable(spread(f.searchBindMs)),
+                    qPrintable(spread(f.resetMs)), f.containsMs.median(), f.containsRows, f.longestFrameMs, f.meanFrameMs);
     }
-    std::printf("ratio: first paint / plain loop (target <= 1.2); peak/raw: peak growth / raw text (target < 3)\n");
+    std::printf("\nmemory (MB) %7s %10s %9s %6s %7s %8s\n", "raw", "plain peak", "open peak", "peak", "dataset", "peak/raw");
+    for (const auto& [rows, f] : figures()) {
+        const double raw = tables()[rows].rawBytes / (1024.0 * 1024.0);
+        const double peak = f.peakMb.median();
+        std::printf("%-11d %7.1f %10.1f %9.1f %6.1f %7.1f %8.2f\n", rows, raw, f.plainPeakMb.median(),
+                    f.openPeakMb.median(), peak, f.cdsMb, raw > 0 ? peak / raw : 0.0);
+    }
+    std::printf("raw: the client library's fetch loop; /raw, /plain: first paint over them (goal: <= 1.2 x raw at\n"
+                "1,000,000 rows); re-show, exact search, search: bind, reset: to the grid painted again; exact search\n"
+                "includes its statement (a LIKE on a parameter reads the whole table), search: bind is its result given\n"
+                "to the grid again on its own (goal for re-show, search: bind and reset: the same at every size, re-show\n"
+                "under 10 ms at 10,000,000 rows); scroll: longest and mean frame; peak/raw: peak growth over the raw\n"
+                "text (target < 3; raw text is counted up to 1,000,000 rows)\n");
+}
+
+// Our own flags, taken out before the benchmark library sees the rest.
+bool takeOwnFlags(int& argc, char** argv)
+{
+    int out = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const auto value = [&](const char* flag) -> const char* {
+            const std::string f = std::string(flag) + "=";
+            if (a.rfind(f, 0) == 0)
+                return argv[i] + f.size();
+            if (a == flag && i + 1 < argc)
+                return argv[++i];
+            return nullptr;
+        };
+        if (const char* v = value("--sizes")) {
+            sizes().clear();
+            for (const QByteArray& n : QByteArray(v).split(','))
+                if (n.toInt() > 0)
+                    sizes().push_back(n.toInt());
+        } else if (const char* d = value("--driver")) {
+            driverKey() = QString::fromLatin1(d);
+        } else {
+            argv[out++] = argv[i];
+        }
+    }
+    argc = out;
+    return !sizes().empty();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (!takeOwnFlags(argc, argv)) {
+        std::fprintf(stderr, "usage: bench_lookup [--sizes N,N,...] [--driver QIBASE|VANTRELFB] [benchmark flags]\n");
+        return 2;
+    }
+    bench::quietQtNoise();
     fixture::initProcess();
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
+    QCoreApplication::addLibraryPath(fixture::binaryDir());
     benchmark::Initialize(&argc, argv);
     registerAll();
     benchmark::RunSpecifiedBenchmarks();

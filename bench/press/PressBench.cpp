@@ -8,13 +8,17 @@
 //           Series1 adds under the wait cursor, then the repaint that follows
 //   qt:     a plain Qt SQL loop: one QSqlQuery prepared once, executed twelve times with bound
 //           YY/MM/ACC_NO, first column read (same driver as the press)
-//   plain:  the client library's OO API directly: one transaction, prepare once, execute twelve
-//           times with a message buffer, read the sum
+//   floor:  the client library's OO API directly: one transaction, the statement prepared once per
+//           press, executed twelve times with a message buffer, the sum read (what no press can beat)
 // and, with the index, two ways that show where the time goes: the Qt loop reading record() after
 // each execution as the data layer does, and the OO loop with the markers left at the columns' types.
 // Every way runs the same statement text unless said. A press and the data loop end with
 // processEvents(): the prepared statement is released when control returns to the event loop, and
 // that belongs to their cost (as the repaint does to the press's).
+//
+// Then, per case: the chart's paint alone (rendered into an image, unchanged and after twelve new
+// bars), which widgets one press repaints, and, without the index (a month takes seconds), when the
+// first month shows and how soon Esc ends the press.
 //
 // Usage: bench_press [--rounds N] [--noindex-rounds N] [--no-server] [--no-noindex]
 //                    [--year YYYY] [--account CODE]
@@ -41,7 +45,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QKeyEvent>
 #include <QLibrary>
+#include <QMap>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -290,25 +297,80 @@ struct Case {
     QString driverClass;
     int preparesPerPress = 0;
     int paintsPerPress = 0;
+    std::vector<double> chartPaint, chartNew; // the chart's paint alone: unchanged, after twelve new bars
+    QString paintedWidgets;                   // what one press repainted
+    std::vector<double> firstShown;           // click to the first chart paint showing the press's data
+    double stopMs = 0;                        // Esc at the first month shown: click to the press's end
+    int stopMonths = 0;                       // bars left by that press
 };
 
-// Counts paints of the grid and the chart (to show the press's repaint happens inside it).
+// Counts paints of the grid and the chart (to show the press's repaint happens inside it), and
+// notes when the chart first painted since the clock was armed.
 class PaintCounter : public QObject {
 public:
     PaintCounter(QObject* parent, QWidget* grid, QWidget* chart) : QObject(parent), m_grid(grid), m_chart(chart) {}
     int count = 0;
+    bool armed = false;
+    Clock::time_point firstChartPaint;
+    std::function<void()> onFirstChartPaint;
+
+    void arm()
+    {
+        armed = true;
+        firstChartPaint = Clock::time_point();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && (watched == m_grid || watched == m_chart))
+        if (event->type() == QEvent::Paint && (watched == m_grid || watched == m_chart)) {
             ++count;
+            if (watched == m_chart && armed) {
+                armed = false;
+                firstChartPaint = Clock::now();
+                if (onFirstChartPaint)
+                    onFirstChartPaint();
+            }
+        }
         return false;
     }
 
 private:
     QObject* m_grid;
     QObject* m_chart;
+};
+
+// Which widgets paint, and how often, while it lives (the whole application).
+class PaintCensus : public QObject {
+public:
+    PaintCensus() { QCoreApplication::instance()->installEventFilter(this); }
+    ~PaintCensus() override { QCoreApplication::instance()->removeEventFilter(this); }
+    QString text() const
+    {
+        QStringList parts;
+        for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it)
+            parts << (it.value() > 1 ? QStringLiteral("%1x%2").arg(it.key()).arg(it.value()) : it.key());
+        return QStringLiteral("%1: ").arg(m_counts.size()) + parts.join(QLatin1Char(' '));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            QObject* named = watched;
+            // A viewport is named after its view.
+            while (named && named->objectName().isEmpty())
+                named = named->parent();
+            QString name = named ? named->objectName() : QString();
+            if (named != watched)
+                name += QLatin1Char('/') + QLatin1String(watched->metaObject()->className());
+            ++m_counts[name];
+        }
+        return false;
+    }
+
+private:
+    QMap<QString, int> m_counts;
 };
 
 // The options SqlConnection hands each driver for these definitions.
@@ -384,11 +446,18 @@ void runCase(Case& c, Firebird::IMaster* master, const QString& year, const QStr
     std::vector<double> lastTotals;
     double uiModelMs = 0;
     double uiPaintMs = 0;
+    Clock::time_point pressStart;
     const std::function<double()> press = [&] {
         const Clock::time_point t0 = Clock::now();
+        pressStart = t0;
+        counter->arm();
         form->bsSkinButton1->click();
         QCoreApplication::processEvents();
-        return msSince(t0);
+        const double ms = msSince(t0);
+        if (counter->firstChartPaint != Clock::time_point())
+            c.firstShown.push_back(std::chrono::duration<double, std::milli>(counter->firstChartPaint - t0).count());
+        counter->armed = false;
+        return ms;
     };
     // The press's statements through the same data layer, nothing shown.
     const std::function<double()> data = [&] {
@@ -482,7 +551,11 @@ void runCase(Case& c, Firebird::IMaster* master, const QString& year, const QStr
         press();
         c.preparesPerPress = form->SQLDataSet1->prepareCount() - prepares;
         c.paintsPerPress = counter->count - paints;
+        const PaintCensus census;
+        press();
+        c.paintedWidgets = census.text();
     }
+    c.firstShown.clear();
     if (form->Series1->count() != 12)
         die(QStringLiteral("%1 bars after a press").arg(form->Series1->count()));
 
@@ -512,6 +585,56 @@ void runCase(Case& c, Firebird::IMaster* master, const QString& year, const QStr
         }
     }
 
+    // The chart's paint alone, into an image of its size: as it stands, and after the twelve bars of
+    // a press (clear, twelve adds, paint).
+    {
+        toolkit::Chart* chart = form->Chart1;
+        const qreal dpr = chart->devicePixelRatioF();
+        QImage image(chart->size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        for (int i = 0; i < 205; ++i) {
+            const Clock::time_point t0 = Clock::now();
+            chart->render(&image);
+            if (i >= 5)
+                c.chartPaint.push_back(msSince(t0));
+        }
+        for (int i = 0; i < 205; ++i) {
+            const Clock::time_point t0 = Clock::now();
+            form->Series1->clear();
+            for (std::size_t m = 0; m < 12; ++m) {
+                const double total = lastTotals.at(m);
+                form->Series1->add(total, QString::fromLatin1(Months[m]) + QStringLiteral("月"),
+                                   total > 0 ? toolkit::colors::Blue : toolkit::colors::Red);
+            }
+            chart->render(&image);
+            if (i >= 5)
+                c.chartNew.push_back(msSince(t0));
+        }
+        QCoreApplication::processEvents();
+    }
+    // Without the index a month takes seconds: Esc as soon as the first month shows.
+    if (!c.indexed) {
+        form->bsSkinButton1->setFocus(Qt::MouseFocusReason);
+        bool inside = false;
+        counter->onFirstChartPaint = [&] {
+            if (!inside)
+                return; // the press is over already: nothing to stop
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
+            QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+        };
+        const Clock::time_point t0 = Clock::now();
+        counter->arm();
+        inside = true;
+        form->bsSkinButton1->click();
+        inside = false;
+        c.stopMs = msSince(t0);
+        QCoreApplication::processEvents();
+        c.stopMonths = form->Series1->count();
+        counter->onFirstChartPaint = nullptr;
+        counter->armed = false;
+    }
+
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("plain-%1").arg(serial));
@@ -539,38 +662,63 @@ void report(const std::vector<Case>& cases)
 {
     std::printf("\nquery button press, medians in ms (press = click + processEvents: statements, grid, chart, "
                 "repaint, statement release)\n");
-    std::printf("%-24s %-9s %6s %9s %9s %8s %9s %9s %8s %8s %10s\n", "", "driver", "rounds", "press", "data", "ui",
-                "qt loop", "OO loop", "press/qt", "press/OO", "press-data");
+    std::printf("%-24s %-9s %6s %9s %9s %8s %9s %9s %8s %10s %11s\n", "", "driver", "rounds", "press", "data", "ui",
+                "qt loop", "floor", "press/qt", "press/floor", "press-data");
     for (const Case& c : cases) {
         const double press = median(c.press);
         const double data = median(c.data);
         const double qt = median(c.qt);
         const double plain = median(c.plain);
-        std::printf("%-24s %-9s %6d %9.3f %9.3f %8.3f %9.3f %9.3f %8.2f %8.2f %10.3f\n", qPrintable(caseLabel(c)),
+        std::printf("%-24s %-9s %6d %9.3f %9.3f %8.3f %9.3f %9.3f %8.2f %10.2f %11.3f\n", qPrintable(caseLabel(c)),
                     qPrintable(c.driver), c.rounds, press, data, median(c.ui), qt, plain, qt > 0 ? press / qt : 0.0,
                     plain > 0 ? press / plain : 0.0, press - data);
     }
+    std::printf("\nspread (index): min / median / max of press and floor, ms\n");
+    for (const Case& c : cases) {
+        if (!c.indexed || c.press.empty() || c.plain.empty())
+            continue;
+        const auto [pmin, pmax] = std::minmax_element(c.press.begin(), c.press.end());
+        const auto [fmin, fmax] = std::minmax_element(c.plain.begin(), c.plain.end());
+        std::printf("%-24s %-9s press %7.3f %7.3f %7.3f   floor %7.3f %7.3f %7.3f\n", qPrintable(caseLabel(c)),
+                    qPrintable(c.driver), *pmin, median(c.press), *pmax, *fmin, median(c.plain), *fmax);
+    }
     std::printf("\nwhere the time goes (with the index), medians in ms\n");
-    std::printf("%-24s %-9s %8s %8s %9s %9s %8s %9s %12s\n", "", "driver", "ui:model", "ui:paint", "qt+record",
-                "OO, bare", "data/qt", "prepares", "paints/press");
+    std::printf("%-24s %-9s %8s %8s %9s %9s %8s %9s %12s %11s %10s\n", "", "driver", "ui:model", "ui:paint", "qt+record",
+                "floor,bare", "data/qt", "prepares", "paints/press", "chart:paint", "chart:new");
     for (const Case& c : cases) {
         const double qt = median(c.qt);
         if (!c.indexed)
             continue;
-        std::printf("%-24s %-9s %8.3f %8.3f %9.3f %9.3f %8.2f %9d %12d   %s\n", qPrintable(caseLabel(c)),
+        std::printf("%-24s %-9s %8.3f %8.3f %9.3f %9.3f %8.2f %9d %12d %11.3f %10.3f   %s\n", qPrintable(caseLabel(c)),
                     qPrintable(c.driver), median(c.uiModel), median(c.uiPaint), median(c.qtRecord), median(c.plainBare),
-                    qt > 0 ? median(c.data) / qt : 0.0, c.preparesPerPress, c.paintsPerPress, qPrintable(c.driverClass));
+                    qt > 0 ? median(c.data) / qt : 0.0, c.preparesPerPress, c.paintsPerPress, median(c.chartPaint),
+                    median(c.chartNew), qPrintable(c.driverClass));
+    }
+    std::printf("\nwidgets one press repaints (index)\n");
+    for (const Case& c : cases)
+        if (c.indexed)
+            std::printf("%-24s %-9s %s\n", qPrintable(caseLabel(c)), qPrintable(c.driver), qPrintable(c.paintedWidgets));
+    std::printf("\nwithout the index: when the first month shows, and Esc as soon as it does\n");
+    std::printf("%-24s %-9s %9s %12s %9s %7s\n", "", "driver", "press", "first shown", "stopped", "months");
+    for (const Case& c : cases) {
+        if (c.indexed)
+            continue;
+        std::printf("%-24s %-9s %9.0f %12.0f %9.0f %7d\n", qPrintable(caseLabel(c)), qPrintable(c.driver), median(c.press),
+                    median(c.firstShown), c.stopMs, c.stopMonths);
     }
     std::printf(
         "\npress: what the user waits for; data: the press's twelve statements through ClientDataSet1 + processEvents;\n"
         "ui: wait cursor, CDS_TMP edit/post and Series1 adds (ui:model), then the repaint of grid and chart (ui:paint);\n"
-        "qt loop / OO loop: the same statement text through a plain QSqlQuery / the client library's OO API;\n"
+        "qt loop: the same statement text through a plain QSqlQuery; floor: the client library's OO API, one\n"
+        "transaction, the statement prepared once per press, executed twelve times, the sum read;\n"
         "press-data: the press beyond its statements, measured with the same statements through the same data layer;\n"
         "qt+record: the qt loop also reading QSqlQuery::record() after each execution, as the data layer does;\n"
-        "OO, bare: the OO loop with the markers compared as they are (\"YY = ?\") instead of cast to varchar;\n"
+        "floor,bare: the floor with the markers compared as they are (\"YY = ?\") instead of cast to varchar;\n"
         "prepares: statements prepared per press; paints/press: grid and chart paint events in one press;\n"
-        "last column: the driver class the press ran on.\n");
-    std::printf("targets (index): press/qt <= 1.10; grid and chart < 5 ms beyond the statements (ui, press-data)\n");
+        "chart:paint: the chart rendered into an image, nothing changed; chart:new: Series1 cleared, twelve bars\n"
+        "added and the chart rendered; first shown: click to the chart's first paint; stopped: Esc sent at that\n"
+        "paint, click to the end of the press, and the bars it left; last column: the driver class the press ran on.\n");
+    std::printf("goals (index): press/floor <= 3 embedded, <= 1.3 on the server\n");
 }
 
 } // namespace

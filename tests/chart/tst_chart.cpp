@@ -99,6 +99,8 @@ private Q_SLOTS:
     void toolTip_data();
     void toolTip();
     void seriesDeleted();
+    void reservedPointsKeepBarsInPlace();
+    void picturesFollowEveryChange();
 };
 
 void TestChart::init()
@@ -441,6 +443,89 @@ void TestChart::seriesDeleted()
     QCOMPARE(chart->series(0), other);
     QVERIFY(chart->barRect(1, 0).isNull());
     render(*chart);
+}
+
+// Room for twelve: the first bars of a series filling up stand where they will stay.
+void TestChart::reservedPointsKeepBarsInPlace()
+{
+    auto chart = formChart();
+    BarSeries* series = chart->series(0);
+    const QList<double> same(12, 500.0); // one scale whatever the count
+    addMonths(series, same.mid(0, 3));
+    const QRectF third = chart->barRect(0, 2);
+    QCOMPARE(chart->reservedPoints(), 0);
+    chart->setReservedPoints(12);
+    const QRectF reserved = chart->barRect(0, 2);
+    QVERIFY(reserved.left() < third.left()); // twelve slots are narrower than three
+    series->clear();
+    addMonths(series, same);
+    QCOMPARE(chart->barRect(0, 2), reserved);
+    // The bottom labels and their ticks are there for the points only.
+    series->clear();
+    addMonths(series, same.mid(0, 1));
+    const QImage image = render(*chart);
+    const QRectF plot = chart->plotRect();
+    const double slot = plot.width() / 12;
+    const int y = int(plot.bottom()) + 3;
+    QVERIFY(image.pixelColor(int(std::lround(plot.left() + slot * 0.5)), y).lightness() < 200);
+    QVERIFY(image.pixelColor(int(std::lround(plot.left() + slot * 5.5)), y).lightness() >= 200);
+}
+
+// What the chart keeps drawn between paints follows every change: data, size, background, wall,
+// font, colours.
+void TestChart::picturesFollowEveryChange()
+{
+    auto chart = formChart();
+    BarSeries* series = chart->series(0);
+    addMonths(series, twelveMonths());
+    const QImage first = render(*chart);
+    QCOMPARE(render(*chart), first); // drawn again from what it keeps: the same picture
+
+    // Data: the same count, other values.
+    QList<double> other = twelveMonths();
+    for (double& v : other)
+        v = -v / 2;
+    series->clear();
+    addMonths(series, other);
+    const QImage changed = render(*chart);
+    QVERIFY(changed != first);
+    QCOMPARE(colourInside(changed, chart->barRect(0, 0)), toolkit::toQColor(colors::Red));
+
+    // Size: the background fills the new size, the bars are laid out for it.
+    chart->resize(800, 500);
+    const QImage bigger = render(*chart);
+    QCOMPARE(bigger.size(), QSize(800, 500));
+    QCOMPARE(bigger.pixelColor(795, 495), first.pixelColor(585, 359));
+    QVERIFY(chart->barRect(0, 11).right() > 600);
+    chart->resize(590, 364);
+
+    // Background and wall.
+    const QColor corner = render(*chart).pixelColor(1, 1);
+    chart->setGradientVisible(false);
+    QCOMPARE(render(*chart).pixelColor(1, chart->height() - 2), chart->palette().window().color());
+    chart->setGradientVisible(true);
+    QCOMPARE(render(*chart).pixelColor(1, 1), corner);
+    const QPoint inWall = (chart->plotRect().topLeft() + QPointF(3, 3)).toPoint();
+    chart->setBackWallBrushClear(false);
+    chart->setBackWallColor(colors::Aqua);
+    QCOMPARE(render(*chart).pixelColor(inWall), toolkit::toQColor(colors::Aqua));
+    chart->setBackWallBrushClear(true);
+    QVERIFY(render(*chart).pixelColor(inWall) != toolkit::toQColor(colors::Aqua));
+
+    // Font: the texts are laid out again in it.
+    const double markWidth = chart->markRect(0, 0).width();
+    QFont big = chart->font();
+    big.setPixelSize(22);
+    chart->setFont(big);
+    QVERIFY(chart->plotRect().left() > 0);
+    QVERIFY(chart->markRect(0, 0).height() >= QFontMetrics(big).height());
+    QVERIFY(chart->markRect(0, 0).width() > markWidth * 1.5);
+
+    // A bar's colour.
+    series->setSeriesColor(colors::Aqua);
+    series->clear();
+    series->add(5, QStringLiteral("01月"));
+    QCOMPARE(colourInside(render(*chart), chart->barRect(0, 0)), toolkit::toQColor(colors::Aqua));
 }
 
 FIXTURE_TEST_MAIN(TestChart)

@@ -155,6 +155,47 @@ private Q_SLOTS:
         QCOMPARE(store.value(1, 3).toDouble(), 1.0);
     }
 
+    // Text is stored as UTF-8 written straight from the value: it reads back as a round trip
+    // through QString::toUtf8 would give it, odd surrogates and values of other types included.
+    void recordStoreTextIsUtf8_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("expected");
+        const auto row = [](const char* name, const QVariant& v) {
+            QTest::newRow(name) << v << QString::fromUtf8(v.toString().toUtf8());
+        };
+        row("ascii", QStringLiteral("A0000017"));
+        row("two-byte", QStringLiteral("Ωé£ß"));
+        row("cjk", QStringLiteral("銷貨收入營業外收支"));
+        row("surrogate pair", QStringLiteral("收支🧾𠀀"));
+        row("lone high surrogate", QString(QString(QChar(0xD83D)) + QStringLiteral("x")));
+        row("lone low surrogate", QString(QStringLiteral("x") + QChar(0xDEFF)));
+        row("high surrogate at the end", QString(QStringLiteral("abc") + QChar(0xD800)));
+        row("nul inside", QString(QString(QChar(0)) + QStringLiteral("a") + QChar(0)));
+        row("long", QString(QString(10000, QChar(0x6536)) + QStringLiteral("tail")));
+        row("empty", QString(QStringLiteral("")));
+        row("integer", QVariant(5));
+        row("double", QVariant(-2.5));
+        row("byte array", QVariant(QByteArray("\xe6\x94\xb6")));
+    }
+
+    void recordStoreTextIsUtf8()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, expected);
+        for (FieldType t : {FieldType::String, FieldType::Memo, FieldType::Bcd}) {
+            RecordStore store;
+            store.setTypes({FieldType::Integer, t, FieldType::String});
+            const QVariant row[] = {7, value, QStringLiteral("after")};
+            store.appendRow(row);
+            store.appendRow(row);
+            QCOMPARE(store.value(1, 1).toString(), expected);
+            QCOMPARE(store.value(1, 2).toString(), QStringLiteral("after"));
+            QCOMPARE(store.value(0, 0).toInt(), 7);
+            QVERIFY(!store.isNull(0, 1));
+        }
+    }
+
     void recordStoreStaysCompact()
     {
         RecordStore store;

@@ -9,9 +9,14 @@
 #include "toolkit/widgets/DBGrid.h"
 #include "toolkit/widgets/GridColumn.h"
 
+#include <QAbstractButton>
 #include <QDate>
+#include <QHash>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QPaintEvent>
+#include <QPointer>
+#include <QRegion>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -30,6 +35,32 @@ using toolkit::toQColor;
 namespace colors = toolkit::colors;
 
 namespace {
+
+// The regions widgets were asked to paint, while one of these lives.
+class PaintRegions : public QObject {
+public:
+    explicit PaintRegions(const QList<QWidget*>& widgets)
+    {
+        for (QWidget* w : widgets) {
+            w->installEventFilter(this);
+            m_widgets << w;
+        }
+    }
+    QRegion of(QWidget* w) const { return m_regions.value(w); }
+    void clear() { m_regions.clear(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            m_regions[static_cast<QWidget*>(watched)] += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+
+private:
+    QList<QPointer<QWidget>> m_widgets;
+    QHash<QWidget*, QRegion> m_regions;
+};
 
 // An in-memory table CODE (text), AMOUNT (float) with rows C000, C001, …
 std::unique_ptr<ClientDataSet> makeTable(int rows)
@@ -167,6 +198,8 @@ private Q_SLOTS:
     void longTitlesAreElided();
     void screenReaderHearsWhatIsPainted();
     void screenReaderFollowsTheShape();
+    void changesRepaintTheirRowsOnly();
+    void nothingKeptPerRecord();
 };
 
 void TestDBGrid::gridMovesCursor_data()
@@ -720,6 +753,122 @@ void TestDBGrid::screenReaderFollowsTheShape()
     QCOMPARE(table->tableInterface()->rowCount(), 0);
     QCOMPARE(table->childCount(), 3);
     QCOMPARE(table->child(1)->text(QAccessible::Name), QStringLiteral("CODE"));
+}
+
+// A changed value, a moved cursor and the edit state repaint the rows concerned, not the grid.
+void TestDBGrid::changesRepaintTheirRowsOnly()
+{
+    Bound b(12, QSize(300, 320));
+    QVERIFY(QTest::qWaitForWindowExposed(b.grid.get()));
+    QHeaderView* indicator = b.grid->verticalHeader();
+    QWidget* corner = b.grid->findChild<QAbstractButton*>();
+    PaintRegions painted({b.grid->viewport(), indicator->viewport(), b.grid->horizontalHeader()->viewport(), corner});
+    const auto rowRect = [&](int row) {
+        return QRect(0, b.grid->rowViewportPosition(row), b.grid->viewport()->width(), b.grid->rowHeight(row));
+    };
+    const auto sectionRect = [&](int row) {
+        return QRect(0, indicator->sectionViewportPosition(row), indicator->viewport()->width(), indicator->sectionSize(row));
+    };
+    QCoreApplication::processEvents();
+
+    painted.clear();
+    b.table->setRecNo(5);
+    QCoreApplication::processEvents();
+    painted.clear();
+    // A value of the current row.
+    b.table->edit();
+    b.table->field(1)->setAsFloat(99.25);
+    b.table->post();
+    QCoreApplication::processEvents();
+    // Qt's view adds the line below the changed cells.
+    QVERIFY(painted.of(b.grid->viewport()).contains(rowRect(5)));
+    QVERIFY(painted.of(b.grid->viewport()).subtracted(rowRect(5).adjusted(0, 0, 0, 1)).isEmpty());
+    QCOMPARE(painted.of(indicator->viewport()), QRegion(sectionRect(5)));
+    QVERIFY(painted.of(b.grid->horizontalHeader()->viewport()).isEmpty());
+    QVERIFY(painted.of(corner).isEmpty());
+
+    // The cursor moving on: the row it left and the row it reached.
+    painted.clear();
+    b.table->next();
+    QCoreApplication::processEvents();
+    QCOMPARE(painted.of(b.grid->viewport()), QRegion(rowRect(5)) + rowRect(6));
+    QCOMPARE(painted.of(indicator->viewport()), QRegion(sectionRect(5)) + sectionRect(6));
+    QVERIFY(painted.of(b.grid->horizontalHeader()->viewport()).isEmpty());
+    QVERIFY(painted.of(corner).isEmpty());
+}
+
+// A grid keeps nothing per record: its indicator column has a section per row in view, whatever
+// the size of the dataset it is given, and rows, clicks and keys still reach the right records
+// when it is scrolled far down.
+void TestDBGrid::nothingKeptPerRecord()
+{
+    Bound b(200000, QSize(300, 200));
+    QVERIFY(QTest::qWaitForWindowExposed(b.grid.get()));
+    QHeaderView* indicator = b.grid->verticalHeader();
+    const int h = b.grid->rowHeight(0);
+    const int inView = (b.grid->viewport()->height() + h - 1) / h;
+    QCOMPARE(indicator->count(), inView);
+    QCOMPARE(b.grid->verticalScrollBar()->maximum(), 200000 - b.grid->viewport()->height() / h);
+
+    // Far down: the record under a point, the point of a record, a click, the indicator.
+    b.table->setRecNo(123456);
+    QVERIFY(rowVisible(*b.grid, 123456));
+    const int top = b.grid->topRow();
+    QVERIFY(top > 123456 - inView && top <= 123456);
+    QCOMPARE(b.grid->rowAt(b.grid->rowViewportPosition(123457) + 1), 123457);
+    QCOMPARE(b.grid->indexAt(QPoint(b.grid->columnViewportPosition(0) + 3, b.grid->rowViewportPosition(top + 2) + 3)).row(),
+             top + 2);
+    QCOMPARE(b.grid->visualRect(b.table->index(top + 1, 1)),
+             QRect(b.grid->columnViewportPosition(1), h, b.grid->columnWidth(1), h));
+    QTest::mouseClick(b.grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(b.grid->columnViewportPosition(1) + 5, b.grid->rowViewportPosition(top + 1) + 3));
+    QCOMPARE(b.table->recNo(), top + 1);
+    QTest::mouseClick(indicator->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(3, indicator->sectionViewportPosition(3) + 2));
+    QCOMPARE(b.table->recNo(), top + 3);
+    // The indicator marks the current record in its row in view, nowhere else.
+    const QImage shot = b.grid->grab().toImage();
+    const QPoint origin = indicator->viewport()->mapTo(b.grid.get(), QPoint(0, 0));
+    for (int row = 0; row < inView - 1; ++row) {
+        const QRect r = QRect(0, indicator->sectionViewportPosition(row), indicator->width(), indicator->sectionSize(row))
+                            .adjusted(2, 2, -2, -2)
+                            .translated(origin);
+        QCOMPARE(darkPixels(shot, r) >= 6, row == 3);
+    }
+    // Keys and the scroll bar.
+    b.grid->setFocus();
+    QTest::keyClick(b.grid.get(), Qt::Key_PageDown);
+    QVERIFY(b.table->recNo() > top + 3);
+    QVERIFY(rowVisible(*b.grid, b.table->recNo()));
+    QTest::keyClick(b.grid.get(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(b.table->recNo(), 199999);
+    QVERIFY(rowVisible(*b.grid, 199999));
+    b.grid->verticalScrollBar()->setValue(0);
+    QCOMPARE(b.grid->topRow(), 0);
+    QCOMPARE(b.grid->rowAt(0), 0);
+    b.table->first();
+    QCOMPARE(b.grid->currentIndex().row(), 0);
+
+    // Given another dataset and back: still one section per row in view.
+    auto small = makeTable(3);
+    DataSource other;
+    other.setDataSet(small.get());
+    b.grid->setDataSource(&other);
+    QCOMPARE(indicator->count(), inView);
+    QCOMPARE(b.grid->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(b.grid->rowAt(3 * h + 1), -1); // below the last record
+    b.grid->setDataSource(b.source.get());
+    QCOMPARE(indicator->count(), inView);
+    QCOMPARE(b.grid->currentIndex().row(), 0);
+
+    // The dataset growing and shrinking moves the scroll bar's end with it.
+    const int max = b.grid->verticalScrollBar()->maximum();
+    b.table->last();
+    b.table->append();
+    b.table->field(0)->setAsString(QStringLiteral("NEW"));
+    b.table->post();
+    QCOMPARE(b.grid->verticalScrollBar()->maximum(), max + 1);
+    QVERIFY(rowVisible(*b.grid, 200000));
+    b.grid->grab();
 }
 
 FIXTURE_TEST_MAIN(TestDBGrid)

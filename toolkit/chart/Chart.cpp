@@ -10,6 +10,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QStaticText>
 #include <QToolTip>
 
 #include <algorithm>
@@ -70,6 +72,36 @@ bool hasVisibleTitle(const QStringList& lines)
     return std::any_of(lines.cbegin(), lines.cend(), [](const QString& s) { return !s.trimmed().isEmpty(); });
 }
 
+const QColor& textColor()
+{
+    static const QColor c(0x30, 0x36, 0x3e);
+    return c;
+}
+
+// A text laid out once, drawn at its place on every paint.
+struct PlacedText {
+    QStaticText text;
+    QPoint at;
+};
+
+PlacedText placeText(const QStaticText& text, const QFont& font, const QRect& box, Qt::Alignment align)
+{
+    PlacedText t;
+    t.text = text;
+    const QSizeF size = t.text.size();
+    const double height = QFontMetricsF(font).height();
+    double x = box.left();
+    if (align & Qt::AlignRight)
+        x = box.left() + box.width() - size.width();
+    else if (align & Qt::AlignHCenter)
+        x = box.left() + (box.width() - size.width()) / 2;
+    double y = box.top();
+    if (align & Qt::AlignVCenter)
+        y = box.top() + (box.height() - height) / 2;
+    t.at = QPoint(int(std::lround(x)), int(std::lround(y)));
+    return t;
+}
+
 } // namespace
 
 struct Chart::Layout {
@@ -79,6 +111,7 @@ struct Chart::Layout {
         QPoint arrowFrom;
         QPoint arrowTo;
         QString text;
+        PlacedText markText;
         bool drawn = false;
         bool hasMark = false;
     };
@@ -96,8 +129,31 @@ struct Chart::Layout {
     QList<QRect> labelRects;
     QStringList labelTexts;
     QList<QList<Point>> points;
+    // The texts, laid out when the layout is made.
+    QList<PlacedText> tickLabels;
+    QList<PlacedText> categoryLabels;
+    QList<PlacedText> titleLines;
 
     double rowOf(double v) const { return plot.top() + (hi - v) / (hi - lo) * plot.height(); }
+};
+
+// What the static picture (background, wall, axes, their texts) is drawn from: when a new layout has
+// the same, the picture stays.
+struct Chart::StaticKey {
+    QSize size;
+    qreal dpr = 1;
+    QRect plot;
+    QRect title;
+    QStringList titleLines;
+    QList<int> tickRows;
+    QStringList tickTexts;
+    double slot = 0;
+    int labelEvery = 1;
+    QList<QRect> labelRects;
+    QStringList labelTexts;
+    int zeroRow = 0;
+
+    bool operator==(const StaticKey&) const = default;
 };
 
 Chart::Chart(QWidget* parent)
@@ -126,24 +182,42 @@ Chart::~Chart()
 void Chart::setGradientVisible(bool visible)
 {
     m_gradientVisible = visible;
-    update();
+    dropPictures();
 }
 
 void Chart::setBackWallColor(TColor color)
 {
     m_backWallColor = color;
-    update();
+    dropPictures();
 }
 
 void Chart::setBackWallBrushClear(bool clear)
 {
     m_backWallBrushClear = clear;
+    dropPictures();
+}
+
+void Chart::dropPictures()
+{
+    m_static = QPixmap();
+    m_staticKey.reset();
+    m_sheens.clear();
+    m_callouts.clear();
     update();
 }
 
 void Chart::setTitle(const QStringList& lines)
 {
     m_title = lines;
+    invalidate();
+}
+
+void Chart::setReservedPoints(int points)
+{
+    points = std::clamp(points, 0, 10000);
+    if (points == m_reservedPoints)
+        return;
+    m_reservedPoints = points;
     invalidate();
 }
 
@@ -259,6 +333,26 @@ QSize Chart::minimumSizeHint() const
     return QSize(160, 120);
 }
 
+const QStaticText& Chart::preparedText(const QString& text) const
+{
+    auto it = m_texts.constFind(text);
+    if (it != m_texts.constEnd())
+        return *it;
+    // Bounded: values change with every query; the labels and most ticks come back.
+    if (m_texts.size() >= 512)
+        m_texts.clear();
+    QStaticText t(text);
+    t.setTextFormat(Qt::PlainText);
+    t.setPerformanceHint(QStaticText::AggressiveCaching);
+    t.prepare(QTransform(), font());
+    return *m_texts.insert(text, t);
+}
+
+int Chart::textWidth(const QString& text) const
+{
+    return int(std::ceil(preparedText(text).size().width()));
+}
+
 const Chart::Layout& Chart::layout() const
 {
     if (m_layout)
@@ -311,6 +405,18 @@ const Chart::Layout& Chart::layout() const
         return formatSeries ? formatSeries->formatValue(v) : BarSeries::defaultFormat(v);
     };
 
+    // The marks' texts, made once for all the attempts below.
+    QList<QStringList> markTexts;
+    for (const BarSeries* s : m_series) {
+        QStringList texts;
+        if (s->marksVisible()) {
+            texts.reserve(s->count());
+            for (int i = 0; i < s->count(); ++i)
+                texts.append(s->markText(i));
+        }
+        markTexts.append(texts);
+    }
+
     // Marks pushed apart may need more room than the tallest bar's mark: widen the range and retry.
     int extraUp = 0;
     int extraDown = 0;
@@ -347,7 +453,7 @@ const Chart::Layout& Chart::layout() const
             const double t = k == 0 ? 0.0 : k * step;
             l->ticks.append(t);
             l->tickTexts.append(formatTick(t));
-            leftWidth = std::max(leftWidth, fm.horizontalAdvance(l->tickTexts.constLast()));
+            leftWidth = std::max(leftWidth, textWidth(l->tickTexts.constLast()));
         }
 
         const int left = std::min(Margin + leftWidth + TickLength + AxisGap, w / 2);
@@ -358,9 +464,11 @@ const Chart::Layout& Chart::layout() const
             l->tickRows.append(int(std::lround(l->rowOf(t))));
         l->zeroRow = std::clamp(int(std::lround(l->rowOf(0))), l->plot.top(), l->plot.top() + plotHeight);
 
-        // Bars: one slot per point index, the series side by side within it.
+        // Bars: one slot per point index, the series side by side within it. Reserved slots keep the
+        // bars where they will stay while a series fills up.
         const int seriesCount = std::max(int(m_series.size()), 1);
-        l->slot = pointCount > 0 ? double(l->plot.width()) / pointCount : 0;
+        const int slots = pointCount > 0 ? std::max(pointCount, m_reservedPoints) : 0;
+        l->slot = slots > 0 ? double(l->plot.width()) / slots : 0;
         const double group = std::min(l->slot * 0.6, 60.0 * seriesCount);
         const int barWidth = std::max(1, int(group / seriesCount));
         l->points.clear();
@@ -383,8 +491,9 @@ const Chart::Layout& Chart::layout() const
                 else
                     p.bar = QRect(x, l->zeroRow, barWidth, 0);
                 p.drawn = true;
-                p.text = s->markText(i);
                 p.hasMark = s->marksVisible();
+                if (p.hasMark)
+                    p.text = markTexts.at(si).at(i);
             }
             l->points.append(pts);
         }
@@ -408,7 +517,7 @@ const Chart::Layout& Chart::layout() const
                     continue;
                 const int arrow = m_series.at(si)->marksArrowLength();
                 const bool up = m_series.at(si)->value(i) >= 0;
-                const int boxWidth = fm.horizontalAdvance(p.text) + 2 * MarkPadX;
+                const int boxWidth = textWidth(p.text) + 2 * MarkPadX;
                 widest = std::max(widest, boxWidth);
                 const int centre = p.bar.left() + p.bar.width() / 2;
                 QRect box(centre - boxWidth / 2, 0, boxWidth, markHeight);
@@ -475,7 +584,7 @@ const Chart::Layout& Chart::layout() const
             }
         }
         l->labelTexts.append(text);
-        widestLabel = std::max(widestLabel, fm.horizontalAdvance(text));
+        widestLabel = std::max(widestLabel, textWidth(text));
     }
     if (l->slot > 0 && widestLabel + 6 > l->slot)
         l->labelEvery = std::max(1, int(std::ceil((widestLabel + 6) / l->slot)));
@@ -484,8 +593,38 @@ const Chart::Layout& Chart::layout() const
         const double centre = l->plot.left() + l->slot * (i + 0.5);
         const int width = int(std::max(l->slot * l->labelEvery, 1.0));
         l->labelRects.append(QRect(int(std::lround(centre - width / 2.0)), labelTop, width, labelHeight));
-        if (l->labelEvery == 1)
+        if (l->labelEvery == 1 && textWidth(l->labelTexts.at(i)) > std::max(width - 2, 1))
             l->labelTexts[i] = fm.elidedText(l->labelTexts.at(i), Qt::ElideRight, std::max(width - 2, 1));
+    }
+
+    // Every text laid out now, not on every paint; texts seen before are laid out already.
+    const QFont f = font();
+    for (qsizetype k = 0; k < l->ticks.size(); ++k) {
+        const int row = l->tickRows.at(k);
+        const QRect box(0, row - 20, l->plot.left() - TickLength - AxisGap, 40);
+        l->tickLabels.append(placeText(preparedText(l->tickTexts.at(k)), f, box, Qt::AlignRight | Qt::AlignVCenter));
+    }
+    for (qsizetype i = 0; i < l->labelRects.size(); ++i) {
+        if (i % l->labelEvery == 0)
+            l->categoryLabels.append(
+                placeText(preparedText(l->labelTexts.at(i)), f, l->labelRects.at(i), Qt::AlignHCenter | Qt::AlignTop));
+    }
+    for (auto& pts : l->points) {
+        for (Layout::Point& p : pts) {
+            if (p.hasMark)
+                p.markText = placeText(preparedText(p.text), f, p.mark, Qt::AlignCenter);
+        }
+    }
+    if (!l->title.isNull()) {
+        const QFont tf = titleFont(f);
+        const int lineHeight = QFontMetrics(tf).height();
+        for (qsizetype i = 0; i < m_title.size(); ++i) {
+            const QRect line(l->title.left(), l->title.top() + int(i) * lineHeight, l->title.width(), lineHeight);
+            QStaticText text(m_title.at(i));
+            text.setTextFormat(Qt::PlainText);
+            text.prepare(QTransform(), tf);
+            l->titleLines.append(placeText(text, tf, line, Qt::AlignHCenter | Qt::AlignTop));
+        }
     }
 
     m_layout = std::move(l);
@@ -512,6 +651,7 @@ bool Chart::event(QEvent* e)
 void Chart::resizeEvent(QResizeEvent* e)
 {
     m_layout.reset();
+    m_sheens.clear();
     QWidget::resizeEvent(e);
 }
 
@@ -521,7 +661,14 @@ void Chart::changeEvent(QEvent* e)
     case QEvent::FontChange:
     case QEvent::LocaleChange:
     case QEvent::StyleChange:
+        m_static = QPixmap();
+        m_staticKey.reset();
+        m_texts.clear();
+        m_callouts.clear();
         invalidate();
+        break;
+    case QEvent::PaletteChange:
+        dropPictures();
         break;
     default:
         break;
@@ -529,21 +676,55 @@ void Chart::changeEvent(QEvent* e)
     QWidget::changeEvent(e);
 }
 
-void Chart::paintEvent(QPaintEvent*)
+// The gradient (or the window colour) behind everything. The gradient runs top to bottom, so it is
+// filled a device row at a time in that row's colour: the same picture as a gradient brush, without
+// the raster engine handing the fill to its thread pool.
+void Chart::paintBackdrop(QPainter& p, const QSize& device)
 {
-    const Layout& l = layout();
-    QPainter p(this);
-    const QRect all = rect();
-
-    if (m_gradientVisible) {
-        QLinearGradient g(0, all.top(), 0, all.bottom());
-        g.setColorAt(0, QColor(0xff, 0xff, 0xff));
-        g.setColorAt(1, QColor(0xdd, 0xe5, 0xef));
-        p.fillRect(all, g);
-    } else {
-        p.fillRect(all, palette().window());
+    if (!m_gradientVisible) {
+        p.fillRect(QRect(QPoint(0, 0), device), palette().window());
+        return;
     }
+    const QColor top(0xff, 0xff, 0xff);
+    const QColor bottom(0xdd, 0xe5, 0xef);
+    const int rows = device.height();
+    for (int y = 0; y < rows; ++y) {
+        const double t = rows > 1 ? (y + 0.5) / rows : 0.0;
+        const QColor c(int(std::lround(top.red() + (bottom.red() - top.red()) * t)),
+                       int(std::lround(top.green() + (bottom.green() - top.green()) * t)),
+                       int(std::lround(top.blue() + (bottom.blue() - top.blue()) * t)));
+        p.fillRect(QRect(0, y, device.width(), 1), c);
+    }
+}
 
+// Background, wall, grid lines, axes and their texts: drawn again only when one of them changes.
+const QPixmap& Chart::staticPicture(const Layout& l, qreal dpr)
+{
+    StaticKey key;
+    key.size = size();
+    key.dpr = dpr;
+    key.plot = l.plot;
+    key.title = l.title;
+    key.titleLines = l.title.isNull() ? QStringList() : m_title;
+    key.tickRows = l.tickRows;
+    key.tickTexts = l.tickTexts;
+    key.slot = l.slot;
+    key.labelEvery = l.labelEvery;
+    key.labelRects = l.labelRects;
+    key.labelTexts = l.labelTexts;
+    key.zeroRow = l.zeroRow;
+    if (m_staticKey && *m_staticKey == key && !m_static.isNull())
+        return m_static;
+
+    const QSize device = (QSizeF(size()) * dpr).toSize();
+    if (m_static.size() != device)
+        m_static = QPixmap(device);
+    m_static.setDevicePixelRatio(1);
+    QPainter p(&m_static);
+    paintBackdrop(p, device);
+    p.end();
+    m_static.setDevicePixelRatio(dpr);
+    p.begin(&m_static);
     const QRect& plot = l.plot;
     const int plotBottom = plot.top() + plot.height();
     const int plotRight = plot.left() + plot.width();
@@ -559,36 +740,96 @@ void Chart::paintEvent(QPaintEvent*)
     p.setPen(frameColor());
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRect(plot.left(), plot.top(), plot.width(), plot.height()));
-    const QColor textColor(0x30, 0x36, 0x3e);
-    for (qsizetype k = 0; k < l.ticks.size(); ++k) {
-        const int row = l.tickRows.at(k);
-        p.setPen(frameColor());
+    for (int row : l.tickRows)
         p.drawLine(plot.left() - TickLength, row, plot.left() - 1, row);
-        p.setPen(textColor);
-        const QRect box(0, row - 20, plot.left() - TickLength - AxisGap, 40);
-        p.drawText(box, Qt::AlignRight | Qt::AlignVCenter, l.tickTexts.at(k));
-    }
-
-    // Category labels with their ticks.
+    // Category ticks.
     for (qsizetype i = 0; i < l.labelRects.size(); ++i) {
         const int x = int(std::lround(plot.left() + l.slot * (i + 0.5)));
-        p.setPen(frameColor());
         p.drawLine(x, plotBottom + 1, x, plotBottom + TickLength);
-        if (i % l.labelEvery != 0)
-            continue;
-        p.setPen(textColor);
-        p.drawText(l.labelRects.at(i), Qt::AlignHCenter | Qt::AlignTop, l.labelTexts.at(i));
     }
+    p.setPen(textColor());
+    p.setFont(font());
+    for (const PlacedText& t : l.tickLabels)
+        p.drawStaticText(t.at, t.text);
+    for (const PlacedText& t : l.categoryLabels)
+        p.drawStaticText(t.at, t.text);
 
     p.setPen(QColor(0x4a, 0x52, 0x5c));
     p.drawLine(plot.left(), l.zeroRow, plotRight, l.zeroRow);
+
+    if (!l.titleLines.isEmpty()) {
+        p.setFont(titleFont(font()));
+        p.setPen(textColor());
+        for (const PlacedText& t : l.titleLines)
+            p.drawStaticText(t.at, t.text);
+    }
+    p.end();
+    m_staticKey = std::make_unique<StaticKey>(std::move(key));
+    return m_static;
+}
+
+// A bar's inside: a soft sheen across it, its middle the exact colour. Kept as a picture per colour
+// and width, so that a bar is copied, not shaded pixel by pixel on every paint.
+const QPixmap& Chart::sheen(const QColor& c, int width, int height, qreal dpr)
+{
+    for (const Sheen& s : m_sheens) {
+        if (s.color == c.rgba() && s.width == width && s.height >= height && qFuzzyCompare(s.dpr, dpr))
+            return s.picture;
+    }
+    // Room for the tallest bar this size allows, so that a taller bar does not make another.
+    const int h = std::max({height, this->height(), 1});
+    QPixmap picture((QSizeF(width, h) * dpr).toSize());
+    picture.setDevicePixelRatio(dpr);
+    {
+        QPainter p(&picture);
+        QLinearGradient g(0, 0, width, 0);
+        g.setColorAt(0, c.lighter(150));
+        g.setColorAt(0.3, c);
+        g.setColorAt(0.7, c);
+        g.setColorAt(1, c.darker(125));
+        p.fillRect(QRect(0, 0, width, h), g);
+    }
+    if (m_sheens.size() >= 16)
+        m_sheens.removeFirst();
+    m_sheens.append(Sheen{c.rgba(), width, h, dpr, picture});
+    return m_sheens.constLast().picture;
+}
+
+// A mark's box: rounded, outlined, drawn smooth once per size and then copied.
+const QPixmap& Chart::callout(QSize size, qreal dpr)
+{
+    const quint64 key = (quint64(quint32(size.width())) << 32) | quint32(size.height());
+    auto it = m_callouts.constFind(key);
+    if (it != m_callouts.constEnd() && qFuzzyCompare(it->devicePixelRatio(), dpr))
+        return *it;
+    if (m_callouts.size() >= 64)
+        m_callouts.clear();
+    QPixmap picture((QSizeF(size) * dpr).toSize());
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    {
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QColor(0x8a, 0x92, 0x9e));
+        p.setBrush(QColor(0xff, 0xff, 0xf2));
+        p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    }
+    return *m_callouts.insert(key, picture);
+}
+
+void Chart::paintEvent(QPaintEvent* e)
+{
+    const Layout& l = layout();
+    const qreal dpr = devicePixelRatioF();
+    QPainter p(this);
+    p.drawPixmap(e->rect(), staticPicture(l, dpr), QRectF(QRectF(e->rect()).topLeft() * dpr, QSizeF(e->rect().size()) * dpr));
 
     // Bars: the value's colour inside a slightly darker edge.
     for (qsizetype si = 0; si < l.points.size() && si < m_series.size(); ++si) {
         const BarSeries* s = m_series.at(si);
         for (qsizetype i = 0; i < l.points.at(si).size(); ++i) {
             const Layout::Point& pt = l.points.at(si).at(i);
-            if (!pt.drawn)
+            if (!pt.drawn || !pt.bar.intersects(e->rect().adjusted(0, -1, 0, 1)))
                 continue;
             const QColor c = toQColor(s->color(int(i)));
             if (pt.bar.height() == 0) {
@@ -596,15 +837,10 @@ void Chart::paintEvent(QPaintEvent*)
                 continue;
             }
             if (pt.bar.width() >= 5 && pt.bar.height() >= 3) {
-                // A soft sheen across the bar; its middle keeps the exact colour.
                 const QRect inner = pt.bar.adjusted(1, 1, -1, -1);
-                QLinearGradient sheen(inner.left(), 0, inner.left() + inner.width(), 0);
-                sheen.setColorAt(0, c.lighter(150));
-                sheen.setColorAt(0.3, c);
-                sheen.setColorAt(0.7, c);
-                sheen.setColorAt(1, c.darker(125));
                 p.fillRect(pt.bar, c.darker(140));
-                p.fillRect(inner, sheen);
+                p.drawPixmap(inner, sheen(c, inner.width(), inner.height(), dpr),
+                             QRectF(0, 0, inner.width() * dpr, inner.height() * dpr));
             } else {
                 p.fillRect(pt.bar, c);
             }
@@ -619,25 +855,15 @@ void Chart::paintEvent(QPaintEvent*)
                 p.drawLine(pt.arrowFrom, pt.arrowTo);
         }
     }
-    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setFont(font());
+    p.setPen(textColor());
     for (const auto& pts : l.points) {
         for (const Layout::Point& pt : pts) {
-            if (!pt.hasMark)
+            if (!pt.hasMark || !pt.mark.intersects(e->rect()))
                 continue;
-            const QRectF box = QRectF(pt.mark).adjusted(0.5, 0.5, -0.5, -0.5);
-            p.setPen(QColor(0x8a, 0x92, 0x9e));
-            p.setBrush(QColor(0xff, 0xff, 0xf2));
-            p.drawRoundedRect(box, 3, 3);
-            p.setPen(textColor);
-            p.drawText(pt.mark, Qt::AlignCenter, pt.text);
+            p.drawPixmap(pt.mark.topLeft(), callout(pt.mark.size(), dpr));
+            p.drawStaticText(pt.markText.at, pt.markText.text);
         }
-    }
-    p.setRenderHint(QPainter::Antialiasing, false);
-
-    if (!l.title.isNull()) {
-        p.setFont(titleFont(font()));
-        p.setPen(textColor);
-        p.drawText(l.title, Qt::AlignHCenter | Qt::AlignTop, m_title.join(QLatin1Char('\n')));
     }
 }
 

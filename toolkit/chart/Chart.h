@@ -3,9 +3,14 @@
 #include "toolkit/app/Color.h"
 
 #include <QList>
+#include <QPixmap>
+#include <QHash>
 #include <QRectF>
+#include <QStaticText>
 #include <QStringList>
 #include <QWidget>
+
+class QPainter;
 
 #include <memory>
 
@@ -35,6 +40,10 @@ public:
     // Centred lines above the plot. Lines that are all empty take no room.
     QStringList title() const { return m_title; }
     void setTitle(const QStringList& lines);
+    // Room along the bottom for at least this many points: bars keep the places they will have
+    // while a series fills up point by point (0: the points share the width).
+    int reservedPoints() const { return m_reservedPoints; }
+    void setReservedPoints(int points);
 
     // The chart repaints whenever a series changes. A series without a parent is given the chart.
     void addSeries(BarSeries* series);
@@ -65,17 +74,40 @@ protected:
 
 private:
     struct Layout;
+    struct StaticKey;
+    struct Sheen {
+        QRgb color;
+        int width;
+        int height;
+        qreal dpr;
+        QPixmap picture;
+    };
 
+    // Made when the data, the size or the font have changed, at the first use after.
     const Layout& layout() const;
     void invalidate();
+    void dropPictures();
     void seriesDestroyed(QObject* object);
+    void paintBackdrop(QPainter& p, const QSize& device);
+    const QPixmap& staticPicture(const Layout& l, qreal dpr);
+    const QPixmap& sheen(const QColor& color, int width, int height, qreal dpr);
+    const QPixmap& callout(QSize size, qreal dpr);
+    // A text laid out in the chart's font, kept for the next layouts that show it again.
+    const QStaticText& preparedText(const QString& text) const;
+    int textWidth(const QString& text) const;
 
     QList<BarSeries*> m_series;
     QStringList m_title;
     TColor m_backWallColor = colors::White;
     bool m_gradientVisible = true;
     bool m_backWallBrushClear = false;
+    int m_reservedPoints = 0;
     mutable std::unique_ptr<Layout> m_layout;
+    QPixmap m_static;
+    std::unique_ptr<StaticKey> m_staticKey;
+    QList<Sheen> m_sheens;
+    QHash<quint64, QPixmap> m_callouts; // mark boxes by size
+    mutable QHash<QString, QStaticText> m_texts;
 };
 
 } // namespace toolkit

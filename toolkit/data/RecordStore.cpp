@@ -13,15 +13,6 @@ namespace {
 
 constexpr std::size_t BlockSize = 1 << 20;
 
-void putVarint(std::vector<char>& out, std::uint64_t v)
-{
-    while (v >= 0x80) {
-        out.push_back(char((v & 0x7F) | 0x80));
-        v >>= 7;
-    }
-    out.push_back(char(v));
-}
-
 std::uint64_t getVarint(const char*& p)
 {
     std::uint64_t v = 0;
@@ -33,13 +24,6 @@ std::uint64_t getVarint(const char*& p)
             return v;
         shift += 7;
     }
-}
-
-void put64(std::vector<char>& out, std::uint64_t v)
-{
-    char b[8];
-    std::memcpy(b, &v, 8);
-    out.insert(out.end(), b, b + 8);
 }
 
 std::uint64_t get64(const char* p)
@@ -72,78 +56,179 @@ void RecordStore::clear()
     m_freeLeft = 0;
 }
 
-char* RecordStore::allocate(std::size_t n)
+namespace {
+
+// UTF-8 bytes of UTF-16 text; an unpaired surrogate becomes '?', as QString::toUtf8 makes it.
+std::size_t utf8Length(const char16_t* s, qsizetype n)
 {
-    if (n > m_freeLeft) {
-        const std::size_t size = std::max(BlockSize, n);
+    std::size_t len = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = s[i];
+        const bool pair = QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(s[i + 1]);
+        if (pair) {
+            len += 4;
+            ++i;
+            continue;
+        }
+        // One byte for ASCII and for a lone surrogate's '?', two up to U+07FF, three beyond.
+        len += (u < 0x80 || QChar::isSurrogate(u)) ? 1 : u < 0x800 ? 2 : 3;
+    }
+    return len;
+}
+
+char* putUtf8(char* out, const char16_t* s, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t u = s[i];
+        if (u < 0x80) {
+            *out++ = char(u);
+            continue;
+        }
+        if (u < 0x800) {
+            *out++ = char(0xC0 | (u >> 6));
+            *out++ = char(0x80 | (u & 0x3F));
+            continue;
+        }
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+            u = QChar::surrogateToUcs4(char16_t(u), s[++i]);
+            *out++ = char(0xF0 | (u >> 18));
+            *out++ = char(0x80 | ((u >> 12) & 0x3F));
+            *out++ = char(0x80 | ((u >> 6) & 0x3F));
+            *out++ = char(0x80 | (u & 0x3F));
+            continue;
+        }
+        if (QChar::isSurrogate(u)) {
+            *out++ = '?';
+            continue;
+        }
+        *out++ = char(0xE0 | (u >> 12));
+        *out++ = char(0x80 | ((u >> 6) & 0x3F));
+        *out++ = char(0x80 | (u & 0x3F));
+    }
+    return out;
+}
+
+char* putVarint(char* out, std::uint64_t v)
+{
+    while (v >= 0x80) {
+        *out++ = char((v & 0x7F) | 0x80);
+        v >>= 7;
+    }
+    *out++ = char(v);
+    return out;
+}
+
+char* put64(char* out, std::uint64_t v)
+{
+    std::memcpy(out, &v, 8);
+    return out + 8;
+}
+
+} // namespace
+
+// Layout per column: bytes types: varint(len + 1), 0 = null, then the bytes;
+// fixed types: one tag byte (0 null, 1 present) then 8 bytes (1 for Boolean).
+// Written straight into the arena: a million rows are read into memory on the way in, so text goes
+// from the value's own characters to UTF-8 with no copy in between.
+const char* RecordStore::encode(const QVariant* values)
+{
+    const std::size_t columns = m_types.size();
+    m_text.resize(columns);
+    // What each text column holds, and room enough for the row.
+    std::size_t bound = 0;
+    for (std::size_t c = 0; c < columns; ++c) {
+        const QVariant& v = values[c];
+        const FieldType t = m_types[c];
+        if (!isBytesType(t)) {
+            bound += 9;
+            continue;
+        }
+        bound += 10;
+        if (v.isNull() || !v.isValid())
+            continue;
+        if (t == FieldType::Blob) {
+            m_text[c].bytes = v.toByteArray();
+            bound += std::size_t(m_text[c].bytes.size());
+        } else {
+            const QString* text = v.metaType() == QMetaType::fromType<QString>() ? static_cast<const QString*>(v.constData())
+                                                                                 : nullptr;
+            if (!text) {
+                m_text[c].converted = v.toString();
+                text = &m_text[c].converted;
+            }
+            m_text[c].text = text;
+            bound += 3 * std::size_t(text->size());
+        }
+    }
+    if (bound > m_freeLeft) {
+        const std::size_t size = std::max(BlockSize, bound);
         m_blocks.emplace_back(new char[size]);
         m_blockSizes.push_back(size);
         m_free = m_blocks.back().get();
         m_freeLeft = size;
     }
-    char* p = m_free;
-    m_free += n;
-    m_freeLeft -= n;
-    return p;
-}
-
-// Layout per column: bytes types: varint(len + 1), 0 = null, then the bytes;
-// fixed types: one tag byte (0 null, 1 present) then 8 bytes (1 for Boolean).
-const char* RecordStore::encode(const QVariant* values)
-{
-    m_scratch.clear();
-    for (std::size_t c = 0; c < m_types.size(); ++c) {
+    char* const start = m_free;
+    char* p = start;
+    for (std::size_t c = 0; c < columns; ++c) {
         const QVariant& v = values[c];
         const FieldType t = m_types[c];
         const bool null = v.isNull() || !v.isValid();
         if (isBytesType(t)) {
             if (null) {
-                m_scratch.push_back(0);
+                *p++ = 0;
                 continue;
             }
-            QByteArray bytes;
-            if (t == FieldType::Blob)
-                bytes = v.toByteArray();
-            else
-                bytes = v.toString().toUtf8();
-            putVarint(m_scratch, std::uint64_t(bytes.size()) + 1);
-            m_scratch.insert(m_scratch.end(), bytes.constData(), bytes.constData() + bytes.size());
+            if (t == FieldType::Blob) {
+                const QByteArray& bytes = m_text[c].bytes;
+                p = putVarint(p, std::uint64_t(bytes.size()) + 1);
+                std::memcpy(p, bytes.constData(), std::size_t(bytes.size()));
+                p += bytes.size();
+                m_text[c].bytes.clear();
+            } else {
+                const QString& text = *m_text[c].text;
+                const auto* units = reinterpret_cast<const char16_t*>(text.constData());
+                p = putVarint(p, utf8Length(units, text.size()) + 1);
+                p = putUtf8(p, units, text.size());
+                m_text[c].text = nullptr;
+                m_text[c].converted.clear();
+            }
             continue;
         }
-        m_scratch.push_back(null ? 0 : 1);
+        *p++ = null ? 0 : 1;
         if (null)
             continue;
         switch (t) {
         case FieldType::Boolean:
-            m_scratch.push_back(v.toBool() ? 1 : 0);
+            *p++ = v.toBool() ? 1 : 0;
             break;
         case FieldType::Float: {
             const double d = v.toDouble();
             std::uint64_t bits;
             std::memcpy(&bits, &d, 8);
-            put64(m_scratch, bits);
+            p = put64(p, bits);
             break;
         }
         case FieldType::Date:
-            put64(m_scratch, std::uint64_t(v.toDate().toJulianDay()));
+            p = put64(p, std::uint64_t(v.toDate().toJulianDay()));
             break;
         case FieldType::Time:
-            put64(m_scratch, std::uint64_t(v.toTime().msecsSinceStartOfDay()));
+            p = put64(p, std::uint64_t(v.toTime().msecsSinceStartOfDay()));
             break;
         case FieldType::DateTime: {
             const QDateTime dt = v.toDateTime();
             // date and time kept apart, so no time zone enters the stored value
-            put64(m_scratch, (std::uint64_t(dt.date().toJulianDay()) << 27) | std::uint64_t(dt.time().msecsSinceStartOfDay()));
+            p = put64(p, (std::uint64_t(dt.date().toJulianDay()) << 27) | std::uint64_t(dt.time().msecsSinceStartOfDay()));
             break;
         }
         default: // Integer, LargeInt
-            put64(m_scratch, std::uint64_t(v.toLongLong()));
+            p = put64(p, std::uint64_t(v.toLongLong()));
             break;
         }
     }
-    char* p = allocate(m_scratch.size());
-    std::memcpy(p, m_scratch.data(), m_scratch.size());
-    return p;
+    const auto used = std::size_t(p - start);
+    m_free += used;
+    m_freeLeft -= used;
+    return start;
 }
 
 void RecordStore::appendRow(const QVariant* values)

@@ -37,7 +37,6 @@ public:
 
 private:
     const char* encode(const QVariant* values);
-    char* allocate(std::size_t n);
     static const char* skip(FieldType t, const char* p);
     static QVariant decode(FieldType t, const char* p);
 
@@ -47,7 +46,13 @@ private:
     std::vector<std::size_t> m_blockSizes;
     char* m_free = nullptr;
     std::size_t m_freeLeft = 0;
-    std::vector<char> m_scratch;
+    // What encode() reads each text column from, kept between rows so that it allocates nothing.
+    struct TextColumn {
+        const QString* text = nullptr;
+        QString converted;
+        QByteArray bytes;
+    };
+    std::vector<TextColumn> m_text;
 };
 
 } // namespace toolkit

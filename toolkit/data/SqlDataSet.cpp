@@ -121,9 +121,23 @@ void SqlDataSet::scheduleRelease()
         this,
         [this] {
             m_releasePosted = false;
-            releaseStatement();
+            if (m_keeps == 0)
+                releaseStatement();
         },
         Qt::QueuedConnection);
+}
+
+void SqlDataSet::keepStatement()
+{
+    ++m_keeps;
+}
+
+void SqlDataSet::releaseKeep()
+{
+    if (m_keeps == 0)
+        return;
+    if (--m_keeps == 0 && m_query)
+        scheduleRelease();
 }
 
 QSqlQuery& SqlDataSet::prepared(SqlConnection* c)

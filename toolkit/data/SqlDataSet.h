@@ -50,6 +50,11 @@ public:
     void fetch(RowSink& sink);
     // Drops the prepared statement and with it the driver's transaction.
     void releaseStatement();
+    // While kept, the prepared statement outlives event processing inside the action (a long action
+    // that shows its progress between steps); it is let go once the last keep ends and control is
+    // back in the event loop. Calls nest.
+    void keepStatement();
+    void releaseKeep();
     bool hasPreparedStatement() const { return m_query != nullptr; }
     // How many times the statement text was prepared (for tests and benchmarks).
     int prepareCount() const { return m_prepareCount; }
@@ -75,6 +80,7 @@ private:
     QPointer<SqlConnection> m_preparedOn;
     QMetaObject::Connection m_closeHook;
     bool m_releasePosted = false;
+    int m_keeps = 0;
     int m_prepareCount = 0;
 };
 

@@ -8,11 +8,13 @@
 #include "toolkit/widgets/DBGridAccessible.h"
 #include "toolkit/widgets/DBGridDelegate.h"
 #include "toolkit/widgets/DBGridHeader.h"
+#include "toolkit/widgets/DBGridRows.h"
 #include "toolkit/widgets/GridColumn.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QPaintEvent>
+#include <QScrollBar>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -95,12 +97,23 @@ DBGrid::DBGrid(QWidget* parent)
         if (GridColumn* c = column(logical))
             c->m_width = newSize;
     });
-    connect(m_indicatorHeader, &QHeaderView::sectionPressed, this, &DBGrid::moveToRecord);
+    // The indicator's sections are the rows in view: the record is the top one plus the row.
+    connect(m_indicatorHeader, &QHeaderView::sectionPressed, this, [this](int row) {
+        const int record = topRow() + row;
+        if (record < recordTotal())
+            moveToRecord(record);
+    });
+    // The view scrolls its vertical header with the rows; ours stays put (connected after the view).
+    connect(m_indicatorHeader, &QHeaderView::sectionCountChanged, this, [this] { m_indicatorHeader->setOffset(0); });
+    setVerticalScrollMode(ScrollPerItem);
 
     // The top-left corner is a cell of the grid too: the indicator column's title cell.
     m_corner = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
-    if (m_corner)
+    if (m_corner) {
         m_corner->installEventFilter(this);
+        // It paints every pixel of itself: what lies behind need not be painted first.
+        m_corner->setAttribute(Qt::WA_OpaquePaintEvent);
+    }
 
     setOptions(m_options);
 }
@@ -138,23 +151,34 @@ void DBGrid::bindDataSet(DataSet* dataSet)
     }
     if (dataSet) {
         m_dataSetConnections.add(connect(dataSet, &DataSet::currentChanged, this, &DBGrid::followCursor));
+        // The indicator shows the state on the current record only.
         m_dataSetConnections.add(connect(dataSet, &DataSet::stateChanged, this, [this] {
-            m_indicatorHeader->viewport()->update();
+            if (m_dataSet)
+                updateIndicator(m_dataSet->recNo());
         }));
         m_dataSetConnections.add(connect(dataSet, &QAbstractItemModel::modelReset, this, &DBGrid::dataSetReset));
+        m_dataSetConnections.add(connect(dataSet, &QAbstractItemModel::rowsInserted, this, &DBGrid::rowsChanged));
+        m_dataSetConnections.add(connect(dataSet, &QAbstractItemModel::rowsRemoved, this, &DBGrid::rowsChanged));
+        m_dataSetConnections.add(connect(dataSet, &QAbstractItemModel::layoutChanged, this, &DBGrid::rowsChanged));
         m_dataSetConnections.add(connect(dataSet, &QAbstractItemModel::headerDataChanged, this, [this] {
             m_titleHeader->viewport()->update();
         }));
     }
     rebuildColumns(true);
+    applyRows(0);
+    followScrollBar();
     syncCurrentIndex(true);
+    m_markedRecord = dataSet ? dataSet->recNo() : -1;
     repaintAll();
 }
 
 void DBGrid::dataSetReset()
 {
     rebuildColumns(false);
+    applyRows(m_top);
+    followScrollBar();
     syncCurrentIndex(true);
+    m_markedRecord = m_dataSet ? m_dataSet->recNo() : -1;
     repaintAll();
 }
 
@@ -212,11 +236,39 @@ int DBGrid::defaultColumnWidth(const GridColumn* column) const
     return qMax(displayChars(f) * fm.horizontalAdvance(QLatin1Char('0')), tfm.horizontalAdvance(title)) + 4 + lines;
 }
 
-void DBGrid::followCursor(int)
+void DBGrid::followCursor(int row)
 {
     if (!m_syncing)
         syncCurrentIndex(true);
-    repaintAll();
+    // Only the record that was current and the one that is now look different.
+    updateRecord(m_markedRecord);
+    if (row != m_markedRecord)
+        updateRecord(row);
+    m_markedRecord = row;
+}
+
+void DBGrid::updateRecord(int record)
+{
+    if (record < 0 || !model() || record >= model()->rowCount())
+        return;
+    const int y = rowViewportPosition(record);
+    const int h = rowHeight(record);
+    if (h <= 0 || y + h <= 0 || y >= viewport()->height())
+        return;
+    viewport()->update(QRect(0, y, viewport()->width(), h));
+    updateIndicator(record);
+}
+
+void DBGrid::updateIndicator(int record)
+{
+    const int row = record - topRow();
+    if (record < 0 || row < 0 || row >= m_indicatorHeader->count() || m_indicatorHeader->isHidden())
+        return;
+    const int y = m_indicatorHeader->sectionViewportPosition(row);
+    const int h = m_indicatorHeader->sectionSize(row);
+    QWidget* v = m_indicatorHeader->viewport();
+    if (h > 0 && y + h > 0 && y < v->height())
+        v->update(QRect(0, y, v->width(), h));
 }
 
 int DBGrid::currentColumn() const
@@ -253,8 +305,8 @@ void DBGrid::moveToRecord(int record)
 
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
+    // The rows repaint when the dataset's cursor follows (followCursor); the view repaints the cells.
     QTableView::currentChanged(current, previous);
-    repaintAll();
     if (m_syncing || !current.isValid() || !m_dataSet || !m_dataSet->active() || current.row() == m_dataSet->recNo())
         return;
     m_syncing = true;
@@ -273,9 +325,326 @@ QItemSelectionModel::SelectionFlags DBGrid::selectionCommand(const QModelIndex&,
 
 int DBGrid::topRow() const
 {
-    if (!m_dataSet || m_dataSet->rowCount() == 0)
-        return 0;
-    return qMax(0, rowAt(0));
+    const int records = recordTotal();
+    return records > 0 ? qBound(0, m_top, records - 1) : 0;
+}
+
+int DBGrid::recordsInView() const
+{
+    const int records = recordTotal() - topRow();
+    const int step = rowStep();
+    return qBound(0, (viewport()->height() + step - 1) / step, records);
+}
+
+int DBGrid::recordTotal() const
+{
+    // Not the view's model: while a dataset is destroyed, the view still holds it.
+    return m_dataSet && model() == m_dataSet ? m_dataSet->rowCount() : 0;
+}
+
+int DBGrid::rowStep() const
+{
+    return qMax(1, m_indicatorHeader->defaultSectionSize());
+}
+
+int DBGrid::rowViewportPosition(int record) const
+{
+    if (record < 0 || record >= recordTotal())
+        return -1;
+    return (record - m_top) * rowStep();
+}
+
+int DBGrid::rowAt(int y) const
+{
+    if (y < 0)
+        return -1;
+    const int record = m_top + y / rowStep();
+    return record < recordTotal() ? record : -1;
+}
+
+int DBGrid::rowHeight(int record) const
+{
+    return record >= 0 && record < recordTotal() ? rowStep() : 0;
+}
+
+int DBGrid::verticalOffset() const
+{
+    return m_top * rowStep();
+}
+
+QRect DBGrid::visualRect(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != model() || index.row() >= recordTotal())
+        return QRect();
+    return QRect(columnViewportPosition(index.column()), rowViewportPosition(index.row()), columnWidth(index.column()),
+                 rowStep());
+}
+
+QModelIndex DBGrid::indexAt(const QPoint& point) const
+{
+    const int row = rowAt(point.y());
+    const int col = columnAt(point.x());
+    if (row < 0 || col < 0 || !model())
+        return QModelIndex();
+    return model()->index(row, col, rootIndex());
+}
+
+void DBGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (!index.isValid() || index.model() != model() || index.row() >= recordTotal())
+        return;
+    const int row = index.row();
+    const int full = qMax(1, viewport()->height() / rowStep());
+    int top = m_top;
+    switch (hint) {
+    case PositionAtTop:
+        top = row;
+        break;
+    case PositionAtBottom:
+        top = row - full + 1;
+        break;
+    case PositionAtCenter:
+        top = row - full / 2;
+        break;
+    case EnsureVisible:
+        if (row < top)
+            top = row;
+        else if (row >= top + full)
+            top = row - full + 1;
+        break;
+    }
+    verticalScrollBar()->setValue(top);
+    followScrollBar();
+    scrollToColumn(index.column());
+}
+
+void DBGrid::scrollToColumn(int column)
+{
+    QHeaderView* titles = horizontalHeader();
+    if (column < 0 || column >= titles->count() || titles->isSectionHidden(column))
+        return;
+    QScrollBar* bar = horizontalScrollBar();
+    const int x = columnViewportPosition(column);
+    const int w = columnWidth(column);
+    const int room = viewport()->width();
+    if (horizontalScrollMode() == ScrollPerPixel) {
+        if (x < 0)
+            bar->setValue(bar->value() + x);
+        else if (x + w > room)
+            bar->setValue(bar->value() + qMin(x, x + w - room));
+        return;
+    }
+    // One step per column: the first column in view moves as little as brings this one in.
+    const int visual = titles->visualIndex(column);
+    int first = bar->value();
+    if (visual < first) {
+        first = visual;
+    } else if (x + w > room) {
+        int width = w;
+        first = visual;
+        while (first > 0) {
+            const int previous = titles->logicalIndex(first - 1);
+            const int more = titles->isSectionHidden(previous) ? 0 : titles->sectionSize(previous);
+            if (width + more > room)
+                break;
+            width += more;
+            --first;
+        }
+        first = qMax(first, bar->value());
+    }
+    bar->setValue(first);
+}
+
+QModelIndex DBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const QAbstractItemModel* m = model();
+    const int rows = recordTotal();
+    QHeaderView* titles = horizontalHeader();
+    const int columns = m ? m->columnCount(rootIndex()) : 0;
+    if (!m || rows == 0 || columns == 0)
+        return QModelIndex();
+    // Columns in their visual order, the hidden ones left out.
+    QList<int> order;
+    for (int v = 0; v < titles->count(); ++v) {
+        const int logical = titles->logicalIndex(v);
+        if (logical >= 0 && logical < columns && !titles->isSectionHidden(logical))
+            order.append(logical);
+    }
+    if (order.isEmpty())
+        return QModelIndex();
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return m->index(0, order.first(), rootIndex());
+    int row = current.row();
+    int at = qMax(0, int(order.indexOf(current.column())));
+    const int last = int(order.size()) - 1;
+    if (isRightToLeft()) {
+        if (cursorAction == MoveLeft)
+            cursorAction = MoveRight;
+        else if (cursorAction == MoveRight)
+            cursorAction = MoveLeft;
+    }
+    switch (cursorAction) {
+    case MoveUp:
+        row = qMax(0, row - 1);
+        break;
+    case MoveDown:
+        row = qMin(rows - 1, row + 1);
+        break;
+    case MoveLeft:
+        at = qMax(0, at - 1);
+        break;
+    case MoveRight:
+        at = qMin(last, at + 1);
+        break;
+    case MovePrevious:
+        // Back past the first column to the last one of the row above, round from the top.
+        if (at > 0) {
+            --at;
+        } else {
+            at = last;
+            row = row > 0 ? row - 1 : rows - 1;
+        }
+        break;
+    case MoveNext:
+        if (at < last) {
+            ++at;
+        } else {
+            at = 0;
+            row = row + 1 < rows ? row + 1 : 0;
+        }
+        break;
+    case MoveHome:
+        at = 0;
+        if (modifiers & Qt::ControlModifier)
+            row = 0;
+        break;
+    case MoveEnd:
+        at = last;
+        if (modifiers & Qt::ControlModifier)
+            row = rows - 1;
+        break;
+    case MovePageUp: {
+        const int r = rowAt(visualRect(current).bottom() - viewport()->height());
+        return m->index(r < 0 ? 0 : r, current.column(), rootIndex());
+    }
+    case MovePageDown: {
+        const int r = rowAt(visualRect(current).top() + viewport()->height());
+        return m->index(r < 0 ? rows - 1 : r, current.column(), rootIndex());
+    }
+    }
+    return m->index(row, order.at(at), rootIndex());
+}
+
+void DBGrid::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
+{
+    QItemSelectionModel* sel = selectionModel();
+    const QRect r = rect.normalized();
+    const QModelIndex tl = indexAt(r.topLeft());
+    const QModelIndex br = indexAt(r.bottomRight());
+    if (sel && tl.isValid() && br.isValid())
+        sel->select(QItemSelection(tl, br), command);
+}
+
+QRegion DBGrid::visualRegionForSelection(const QItemSelection& selection) const
+{
+    QRegion region;
+    const int first = topRow();
+    const int last = first + recordsInView() - 1;
+    for (const QItemSelectionRange& range : selection) {
+        if (!range.isValid() || range.model() != model())
+            continue;
+        const int top = qMax(range.top(), first);
+        const int bottom = qMin(range.bottom(), last);
+        if (top > bottom)
+            continue;
+        for (int c = range.left(); c <= range.right(); ++c)
+            region += QRect(columnViewportPosition(c), rowViewportPosition(top), columnWidth(c), (bottom - top + 1) * rowStep());
+    }
+    return region;
+}
+
+void DBGrid::updateGeometries()
+{
+    ++m_geometryDepth;
+    const int wanted = m_top;
+    QTableView::updateGeometries();
+    applyRows(wanted);
+    --m_geometryDepth;
+    if (m_geometryDepth == 0)
+        followScrollBar();
+}
+
+void DBGrid::applyRows(int wantedTop)
+{
+    ++m_geometryDepth;
+    const int step = rowStep();
+    const int height = viewport()->height();
+    static_cast<DBGridHeader*>(m_indicatorHeader)->rows()->setCount(qMax(1, (height + step - 1) / step));
+    const int full = qMax(1, height / step);
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, qMax(0, recordTotal() - full));
+    bar->setPageStep(full);
+    bar->setSingleStep(1);
+    bar->setValue(qBound(0, wantedTop, bar->maximum()));
+    m_indicatorHeader->setOffset(0);
+    --m_geometryDepth;
+}
+
+void DBGrid::rowsChanged()
+{
+    applyRows(m_top);
+    followScrollBar();
+    viewport()->update();
+    m_indicatorHeader->viewport()->update();
+}
+
+void DBGrid::followScrollBar()
+{
+    const int top = verticalScrollBar()->value();
+    if (top == m_top)
+        return;
+    const int moved = m_top - top;
+    m_top = top;
+    const int step = rowStep();
+    if (qAbs(moved) * step < viewport()->height())
+        viewport()->scroll(0, moved * step);
+    else
+        viewport()->update();
+    m_indicatorHeader->viewport()->update();
+}
+
+void DBGrid::scrollContentsBy(int dx, int dy)
+{
+    if (dx)
+        QTableView::scrollContentsBy(dx, 0);
+    if (dy && m_geometryDepth == 0)
+        followScrollBar();
+}
+
+void DBGrid::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    if (topLeft == bottomRight && topLeft.isValid()) {
+        QTableView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    if (!topLeft.isValid() || !bottomRight.isValid() || topLeft.model() != model()) {
+        viewport()->update();
+        return;
+    }
+    // The changed records that are in view, across the whole row.
+    const int first = qMax(topLeft.row(), topRow());
+    const int last = qMin(bottomRight.row(), topRow() + recordsInView() - 1);
+    if (isVisible() && first <= last)
+        viewport()->update(QRect(0, rowViewportPosition(first), viewport()->width(), (last - first + 1) * rowStep()));
+    if (QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::DataChanged);
+        event.setFirstRow(topLeft.row());
+        event.setFirstColumn(topLeft.column());
+        event.setLastRow(bottomRight.row());
+        event.setLastColumn(bottomRight.column());
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 int DBGrid::activeRecord() const
@@ -398,16 +767,19 @@ void DBGrid::changeEvent(QEvent* event)
         repaintAll();
 }
 
+// The focus changes how the current record looks, and nothing else.
 void DBGrid::focusInEvent(QFocusEvent* event)
 {
     QTableView::focusInEvent(event);
-    repaintAll();
+    if (m_dataSet)
+        updateRecord(m_dataSet->recNo());
 }
 
 void DBGrid::focusOutEvent(QFocusEvent* event)
 {
     QTableView::focusOutEvent(event);
-    repaintAll();
+    if (m_dataSet)
+        updateRecord(m_dataSet->recNo());
 }
 
 bool DBGrid::eventFilter(QObject* watched, QEvent* event)
@@ -422,11 +794,40 @@ bool DBGrid::eventFilter(QObject* watched, QEvent* event)
 
 void DBGrid::paintEvent(QPaintEvent* event)
 {
-    {
-        QPainter painter(viewport());
-        paintBackground(painter, event->rect());
+    QPainter painter(viewport());
+    const QRect area = event->rect();
+    paintBackground(painter, area);
+    QAbstractItemModel* m = model();
+    if (!m)
+        return;
+    const int shown = recordsInView();
+    QHeaderView* titles = horizontalHeader();
+    if (shown == 0 || titles->count() == 0)
+        return;
+    // Only the cells the area touches; rows by arithmetic, columns by the title row.
+    const int step = rowStep();
+    const int firstRow = qMax(0, area.top() / step);
+    const int lastRow = qMin(shown - 1, area.bottom() / step);
+    int firstColumn = titles->visualIndexAt(area.left());
+    int lastColumn = titles->visualIndexAt(area.right());
+    if (firstColumn < 0)
+        firstColumn = area.left() < 0 ? 0 : titles->count();
+    if (lastColumn < 0)
+        lastColumn = titles->count() - 1;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int top = topRow();
+    for (int r = firstRow; r <= lastRow; ++r) {
+        for (int v = firstColumn; v <= lastColumn; ++v) {
+            const int column = titles->logicalIndex(v);
+            if (column < 0 || titles->isSectionHidden(column))
+                continue;
+            const QModelIndex index = m->index(top + r, column, rootIndex());
+            option.rect = QRect(columnViewportPosition(column), r * step, columnWidth(column), step);
+            if (QAbstractItemDelegate* delegate = itemDelegateForIndex(index))
+                delegate->paint(&painter, option, index);
+        }
     }
-    QTableView::paintEvent(event);
 }
 
 void DBGrid::paintBackground(QPainter& painter, const QRect& rect)
@@ -459,9 +860,10 @@ void DBGrid::paintHeaderSection(QPainter& painter, const QRect& rect, Qt::Orient
         paintCell(painter, rect, logical + indicatorOffset(), 0, Fixed, device);
         return;
     }
+    // The indicator's sections are the rows in view.
     const int saved = m_activeRecord;
-    setActiveRecord(logical);
-    paintCell(painter, rect, 0, logical - topRow() + titleOffset(), Fixed, device);
+    setActiveRecord(topRow() + logical);
+    paintCell(painter, rect, 0, logical + titleOffset(), Fixed, device);
     setActiveRecord(saved);
 }
 
@@ -486,13 +888,12 @@ void DBGrid::paintCell(QPainter& painter, const QRect& cell, int gridCol, int gr
     painter.restore();
     m_paintingWidget = savedDevice;
     if (colLines || rowLines) {
-        painter.save();
-        painter.setPen((state & Fixed) ? toQColor(colors::ButtonShadow) : dataLineColor());
+        // One-pixel lines as filled rectangles: the same pixels, without a stroke per cell.
+        const QColor line = (state & Fixed) ? toQColor(colors::ButtonShadow) : dataLineColor();
         if (colLines)
-            painter.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
+            painter.fillRect(QRect(cell.right(), cell.top(), 1, cell.height()), line);
         if (rowLines)
-            painter.drawLine(cell.left(), cell.bottom(), cell.right(), cell.bottom());
-        painter.restore();
+            painter.fillRect(QRect(cell.left(), cell.bottom(), cell.width(), 1), line);
     }
 }
 

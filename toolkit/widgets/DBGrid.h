@@ -20,6 +20,9 @@ class DBGridHeader;
 // follows the source when it is re-pointed, and keeps its current row and the dataset's cursor as
 // one. Every cell, the title row and the indicator column included, is painted by drawCell in grid
 // coordinates, so that a subclass can replace the painting of cells.
+// All rows are one height, so where a record's row lies is worked out, not looked up: nothing is
+// kept per record, and giving the grid a dataset costs the same at any size (QTableView keeps an
+// entry per row in its vertical header). The indicator column has a section per row in view.
 class DBGrid : public QTableView {
     Q_OBJECT
     Q_PROPERTY(uint color READ color WRITE setColor)
@@ -99,6 +102,19 @@ public:
     int titleOffset() const { return (m_options & Titles) ? 1 : 0; }
     // The dataset row shown at the top (0 when there are none).
     int topRow() const;
+    // How many records are in view (the last one perhaps in part).
+    int recordsInView() const;
+
+    // Rows by record, worked out from the row height (they replace QTableView's, which read the
+    // vertical header): a record's top in the viewport, the record at y (-1 for none), a record's
+    // height (0 for none).
+    int rowViewportPosition(int record) const;
+    int rowAt(int y) const;
+    int rowHeight(int record) const;
+
+    QRect visualRect(const QModelIndex& index) const override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     // The record a cell reads its value from: while a cell is painted, the painted row; otherwise
     // the dataset's current record.
     int activeRecord() const;
@@ -155,6 +171,14 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    int verticalOffset() const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
     void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -181,6 +205,19 @@ private:
     int defaultColumnWidth(const GridColumn* column) const;
     int currentColumn() const;
     void repaintAll();
+    // Repaints one record's row and its indicator cell, when they are in view.
+    void updateRecord(int record);
+    void updateIndicator(int record);
+    // The height of every row.
+    int rowStep() const;
+    int recordTotal() const;
+    // The rows in view and the vertical scroll bar (one step per record), for the viewport's
+    // height and the record count; the top record is kept where it can be.
+    void applyRows(int wantedTop);
+    void rowsChanged();
+    // The top record from the vertical scroll bar; what moved is repainted.
+    void followScrollBar();
+    void scrollToColumn(int column);
 
     void paintDataCell(QPainter& painter, const QRect& rect, const QModelIndex& index);
     void paintHeaderSection(QPainter& painter, const QRect& rect, Qt::Orientation orientation, int logical,
@@ -211,6 +248,9 @@ private:
     bool m_syncing = false;
     bool m_applyingWidths = false;
     int m_activeRecord = -1;
+    int m_markedRecord = -1; // the record last painted as the current one
+    int m_top = 0;           // the record in the top row
+    int m_geometryDepth = 0;
 };
 
 } // namespace toolkit

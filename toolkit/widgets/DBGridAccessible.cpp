@@ -124,7 +124,8 @@ QAccessibleInterface* DBGridAccessible::childAt(int x, int y) const
         return c >= 0 && c < modelColumns(g) ? child(childIndex(g, -1, c)) : nullptr;
     }
     if (indicators->isVisible() && indicators->rect().contains(indicators->mapFromGlobal(global))) {
-        const int r = indicators->logicalIndexAt(indicators->mapFromGlobal(global));
+        // The indicator column has a section per row in view, not per record.
+        const int r = g->rowAt(indicators->mapFromGlobal(global).y());
         return r >= 0 && r < modelRows(g) ? child(childIndex(g, r, -1)) : nullptr;
     }
     if (titles->isVisible() && indicators->isVisible()) {

@@ -100,9 +100,14 @@ QRect DBGridCellAccessible::rect() const
     case Kind::ColumnHeader:
         return QRect(titles->mapToGlobal(QPoint(titles->sectionViewportPosition(m_column), 0)),
                      QSize(titles->sectionSize(m_column), titles->height()));
-    case Kind::RowHeader:
-        return QRect(indicators->mapToGlobal(QPoint(0, indicators->sectionViewportPosition(m_record))),
-                     QSize(indicators->width(), indicators->sectionSize(m_record)));
+    case Kind::RowHeader: {
+        // The indicator column has a section per row in view, not per record.
+        const int y = m_grid->rowViewportPosition(m_record);
+        const int h = m_grid->rowHeight(m_record);
+        if (h <= 0)
+            return QRect();
+        return QRect(indicators->mapToGlobal(QPoint(0, y)), QSize(indicators->width(), h));
+    }
     case Kind::Corner:
         return QRect(m_grid->mapToGlobal(QPoint(indicators->x(), titles->y())), QSize(indicators->width(), titles->height()));
     }

@@ -1,6 +1,7 @@
 #include "toolkit/widgets/DBGridHeader.h"
 
 #include "toolkit/widgets/DBGrid.h"
+#include "toolkit/widgets/DBGridRows.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -15,6 +16,36 @@ DBGridHeader::DBGridHeader(Qt::Orientation orientation, DBGrid* grid)
 {
     setSectionsMovable(false);
     setHighlightSections(false);
+    if (orientation == Qt::Vertical) {
+        m_rows = new DBGridRows(this);
+        QHeaderView::setModel(m_rows);
+    }
+}
+
+void DBGridHeader::setModel(QAbstractItemModel* model)
+{
+    // The indicator column keeps its rows in view whatever the grid shows.
+    if (m_rows) {
+        if (this->model() != m_rows)
+            QHeaderView::setModel(m_rows);
+        return;
+    }
+    QHeaderView::setModel(model);
+}
+
+void DBGridHeader::setSelectionModel(QItemSelectionModel* selectionModel)
+{
+    // The grid's selection is over the dataset, not over the rows in view.
+    if (m_rows && selectionModel && selectionModel->model() != m_rows)
+        return;
+    QHeaderView::setSelectionModel(selectionModel);
+}
+
+void DBGridHeader::setRootIndex(const QModelIndex& index)
+{
+    if (m_rows && index.isValid() && index.model() != m_rows)
+        return;
+    QHeaderView::setRootIndex(index);
 }
 
 void DBGridHeader::paintEvent(QPaintEvent* event)
@@ -32,6 +63,9 @@ void DBGridHeader::paintEvent(QPaintEvent* event)
         return; // the area lies beyond the last section
     if (last < 0)
         last = count() - 1;
+    // Rows in view past the last record are empty.
+    if (!horizontal)
+        last = qMin(last, m_grid->recordsInView() - 1);
     for (int v = first; v <= last; ++v) {
         const int logical = logicalIndex(v);
         if (isSectionHidden(logical))

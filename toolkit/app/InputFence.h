@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QWidget;
+
+namespace toolkit {
+
+// While it lives, the user's clicks and keys do not reach the fenced parts of one window, so that a
+// long action which processes events between its steps (to repaint, to be stopped) starts nothing
+// else meanwhile. Widgets let through (and their children) still take clicks; every key to the
+// window is held back except Esc, which is handed to onEscape. Everything that is not input (paint,
+// move, resize, timers) goes on as usual, as does input to other windows.
+class InputFence : public QObject {
+public:
+    InputFence(QWidget* window, const QList<QWidget*>& fenced, const QList<QWidget*>& open,
+               std::function<void()> onEscape, QObject* parent = nullptr);
+    ~InputFence() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool isFenced(const QWidget* w) const;
+    bool belongsToWindow(const QObject* o) const;
+
+    QPointer<QWidget> m_window;
+    QList<QPointer<QWidget>> m_fenced;
+    QList<QPointer<QWidget>> m_open;
+    std::function<void()> m_onEscape;
+};
+
+} // namespace toolkit
