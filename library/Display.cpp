@@ -250,9 +250,9 @@ QStringList platformPluginDirs()
     for (const QString& d : fromEnv.split(QDir::listSeparator(), Qt::SkipEmptyParts))
         dirs << d + QStringLiteral("/platforms");
     dirs << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
-    const QFileInfo exe(QStringLiteral("/proc/self/exe"));
-    if (exe.exists())
-        dirs << QFileInfo(exe.symLinkTarget()).absolutePath() + QStringLiteral("/platforms");
+    const QString exeDir = toolkit::executableDir();
+    if (!exeDir.isEmpty())
+        dirs << exeDir + QStringLiteral("/platforms");
     const QString extra = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH");
     if (!extra.isEmpty())
         dirs << extra;

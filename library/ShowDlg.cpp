@@ -48,15 +48,6 @@ private:
 };
 
 #if defined(Q_OS_WIN)
-QString hostDir()
-{
-    wchar_t path[MAX_PATH * 4];
-    const DWORD n = GetModuleFileNameW(nullptr, path, DWORD(std::size(path)));
-    if (n == 0 || n >= DWORD(std::size(path)))
-        return QString();
-    return QFileInfo(QString::fromWCharArray(path, int(n))).absolutePath();
-}
-
 // Qt's plugins only from beside the library: the host's folder and QT_PLUGIN_PATH may hold plugins of
 // another Qt, and Qt 6.4 looks there first for its platform plugin while the application object is
 // being made. Folders set with setLibraryPaths before then are replayed against the ones Qt knew at
@@ -70,7 +61,7 @@ void usePluginsBeside(const QString& dir)
     QString known = saved;
     if (!known.isEmpty())
         known += QLatin1Char(';');
-    known += QDir::toNativeSeparators(hostDir());
+    known += QDir::toNativeSeparators(toolkit::executableDir());
     _wputenv_s(L"QT_PLUGIN_PATH", reinterpret_cast<const wchar_t*>(known.utf16()));
     (void)QCoreApplication::libraryPaths();
     _wputenv_s(L"QT_PLUGIN_PATH", hadEnv ? reinterpret_cast<const wchar_t*>(saved.utf16()) : L"");

@@ -1,6 +1,7 @@
 #include "toolkit/data/DriverLoader.h"
 
 #include "toolkit/app/Error.h"
+#include "toolkit/data/ModuleDir.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,12 +13,6 @@
 #include <QSqlDriver>
 #include <QSqlDriverPlugin>
 
-#if defined(Q_OS_WIN)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 namespace toolkit {
 
 namespace {
@@ -25,27 +20,6 @@ namespace {
 QString tr(const char* s)
 {
     return QCoreApplication::translate("toolkit::SqlConnection", s);
-}
-
-// The folder of the binary this code is linked into (the shared library inside a host).
-QString ownBinaryDir()
-{
-#if defined(Q_OS_WIN)
-    HMODULE module = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(&ownBinaryDir), &module))
-        return QString();
-    wchar_t path[MAX_PATH * 4];
-    const DWORD n = GetModuleFileNameW(module, path, DWORD(std::size(path)));
-    if (n == 0)
-        return QString();
-    return QFileInfo(QString::fromWCharArray(path, int(n))).absolutePath();
-#else
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&ownBinaryDir), &info) == 0 || !info.dli_fname)
-        return QString();
-    return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
-#endif
 }
 
 bool offersKey(const QPluginLoader& loader, const QString& key)
@@ -67,7 +41,7 @@ QStringList driverSearchPath(const QString& libraryName)
         paths << libraryName;
         return paths;
     }
-    const QString own = ownBinaryDir();
+    const QString own = moduleDir();
     if (!own.isEmpty()) {
         paths << own + QStringLiteral("/sqldrivers/") + libraryName;
         paths << own + QLatin1Char('/') + libraryName;

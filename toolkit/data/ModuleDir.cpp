@@ -1,5 +1,6 @@
 #include "toolkit/data/ModuleDir.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -30,6 +31,23 @@ QString moduleDir()
     if (dladdr(reinterpret_cast<void*>(&moduleDir), &info) == 0 || !info.dli_fname)
         return QString();
     return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
+#endif
+}
+
+QString executableDir()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+#if defined(Q_OS_WIN)
+    wchar_t path[MAX_PATH * 4];
+    const DWORD n = GetModuleFileNameW(nullptr, path, DWORD(std::size(path)));
+    if (n == 0 || n >= DWORD(std::size(path)))
+        return QString();
+    return QFileInfo(QString::fromWCharArray(path, int(n))).absolutePath();
+#elif defined(Q_OS_LINUX)
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+#else
+    return QString();
 #endif
 }
 

@@ -6,6 +6,7 @@
 #include "toolkit/data/DriverLoader.h"
 #include "toolkit/data/NewSockets.h"
 #include "toolkit/data/SignalGuard.h"
+#include "toolkit/data/ModuleDir.h"
 #include "toolkit/data/UserSettings.h"
 #include "toolkit/data/Wipe.h"
 
@@ -19,10 +20,6 @@
 #include <QSqlError>
 
 #include <iterator>
-
-#if defined(Q_OS_WIN)
-#include <windows.h>
-#endif
 
 namespace toolkit {
 
@@ -50,22 +47,6 @@ IniFile loadIni(const QString& path)
     if (status != IniFile::Status::Ok)
         throw Error(fileError(path, status));
     return ini;
-}
-
-// The host's executable's folder, also before an application object exists; never the current one.
-QString executableDir()
-{
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-#if defined(Q_OS_WIN)
-    wchar_t path[MAX_PATH * 4];
-    const DWORD n = GetModuleFileNameW(nullptr, path, DWORD(std::size(path)));
-    return n ? QFileInfo(QString::fromWCharArray(path, int(n))).absolutePath() : QString();
-#elif defined(Q_OS_LINUX)
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-#else
-    return QString();
-#endif
 }
 
 // A library named with a folder in it ("./libfbclient.so.2", "lib/x.so") is taken from the folder of
