@@ -867,7 +867,7 @@ bool FbResult::bindParameters(IMessageMetadata** metadata)
             store<qint32>(p, qint32(v.toLongLong()));
             break;
         case SQL_INT64:
-            store<qint64>(p, qint64(v.toLongLong()));
+            store<qint64>(p, v.toLongLong());
             break;
         case SQL_DOUBLE:
             store<double>(p, v.toDouble());
@@ -1077,9 +1077,9 @@ QVariant FbResult::elementValue(const FbArray& array, const unsigned char* p, co
     case FbArray::Element::Short:
         return array.scale() < 0 ? decimalValue(load<qint16>(p), array.scale()) : QVariant(int(load<qint16>(p)));
     case FbArray::Element::Long:
-        return array.scale() < 0 ? decimalValue(load<qint32>(p), array.scale()) : QVariant(int(load<qint32>(p)));
+        return array.scale() < 0 ? decimalValue(load<qint32>(p), array.scale()) : QVariant(load<qint32>(p));
     case FbArray::Element::Int64:
-        return array.scale() < 0 ? decimalValue(load<qint64>(p), array.scale()) : QVariant(qlonglong(load<qint64>(p)));
+        return array.scale() < 0 ? decimalValue(load<qint64>(p), array.scale()) : QVariant(load<qint64>(p));
     case FbArray::Element::Float:
         return double(load<float>(p));
     case FbArray::Element::Double:
@@ -1339,7 +1339,7 @@ QVariant FbResult::decimalValue(qint64 scaled, int scale) const
     case QSql::LowPrecisionInt32:
         return int(roundScaled(scaled, decimals));
     case QSql::LowPrecisionInt64:
-        return qlonglong(roundScaled(scaled, decimals));
+        return roundScaled(scaled, decimals);
     default: {
         char text[32];
         const qsizetype n = formatDecimal(scaled, decimals, text);
@@ -1380,9 +1380,9 @@ QVariant FbResult::value(const Column& col, const unsigned char* row)
     case Kind::Short:
         return int(load<qint16>(p));
     case Kind::Long:
-        return int(load<qint32>(p));
+        return load<qint32>(p);
     case Kind::Int64:
-        return qlonglong(load<qint64>(p));
+        return load<qint64>(p);
     case Kind::Decimal: {
         const qint64 v = col.width == 2 ? load<qint16>(p) : col.width == 4 ? load<qint32>(p) : load<qint64>(p);
         return decimalValue(v, col.scale);

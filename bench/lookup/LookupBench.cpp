@@ -564,9 +564,9 @@ void BM_ScrollToEnd(benchmark::State& state)
         clock.start();
         step();
         grid->repaint();
-        const double t = ms(clock.nsecsElapsed());
-        longest = std::max(longest, t);
-        total += t;
+        const double elapsed = ms(clock.nsecsElapsed());
+        longest = std::max(longest, elapsed);
+        total += elapsed;
         ++frames;
     };
     for (auto _ : state) {

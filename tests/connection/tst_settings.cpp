@@ -132,7 +132,7 @@ private Q_SLOTS:
         }
         const QString conn = fixture::writeIni(dir + QStringLiteral("/dbxconnections.ini"), QStringLiteral("Halvane"), m_db->connectionLines());
         const QString drv = fixture::writeIni(dir + QStringLiteral("/dbxdrivers.ini"), QStringLiteral("Interbase"), fixture::driverLines());
-        fixture::writeSettings(QByteArray(settings).replace("%C", conn.toUtf8()).replace("%D", drv.toUtf8()));
+        fixture::writeSettings(settings.replace("%C", conn.toUtf8()).replace("%D", drv.toUtf8()));
         // Files of the same names in the current folder, which must not be taken.
         const QString cwd = freshDir(QStringLiteral("current"));
         QDir().mkpath(cwd + QStringLiteral("/defs"));

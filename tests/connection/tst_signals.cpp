@@ -66,10 +66,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("signal");
         QTest::addColumn<QString>("host"); // attach-host's way with the signals
 #if defined(Q_OS_UNIX)
-        QTest::newRow("SIGTERM, left as it was: the process ends") << int(SIGTERM) << "default";
-        QTest::newRow("SIGINT, left as it was: the process ends") << int(SIGINT) << "default";
-        QTest::newRow("SIGTERM, the host's handler runs") << int(SIGTERM) << "handler";
-        QTest::newRow("SIGINT, the host's handler runs") << int(SIGINT) << "handler";
+        QTest::newRow("SIGTERM, left as it was: the process ends") << SIGTERM << "default";
+        QTest::newRow("SIGINT, left as it was: the process ends") << SIGINT << "default";
+        QTest::newRow("SIGTERM, the host's handler runs") << SIGTERM << "handler";
+        QTest::newRow("SIGINT, the host's handler runs") << SIGINT << "handler";
 #endif
     }
 

@@ -138,7 +138,7 @@ private Q_SLOTS:
         store.setTypes({FieldType::String, FieldType::Integer, FieldType::LargeInt, FieldType::Float, FieldType::Bcd,
                         FieldType::Boolean, FieldType::Date, FieldType::Time, FieldType::DateTime, FieldType::Blob});
         const QDateTime dt(QDate(2026, 12, 23), QTime(23, 59, 58, 999));
-        const QVariant row1[] = {QStringLiteral("銷貨收入 🧾"), 42, qlonglong(-9007199254740993LL), -0.1,
+        const QVariant row1[] = {QStringLiteral("銷貨收入 🧾"), 42, -9007199254740993LL, -0.1,
                                  QStringLiteral("12345678901234.5678"), true, QDate(2025, 2, 28), QTime(13, 5, 7, 1),
                                  dt, QByteArray("\0\1\2", 3)};
         const QVariant row2[] = {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
@@ -173,7 +173,7 @@ private Q_SLOTS:
         row("high surrogate at the end", QString(QStringLiteral("abc") + QChar(0xD800)));
         row("nul inside", QString(QString(QChar(0)) + QStringLiteral("a") + QChar(0)));
         row("long", QString(QString(10000, QChar(0x6536)) + QStringLiteral("tail")));
-        row("empty", QString(QStringLiteral("")));
+        row("empty", QStringLiteral(""));
         row("integer", QVariant(5));
         row("double", QVariant(-2.5));
         row("byte array", QVariant(QByteArray("\xe6\x94\xb6")));

@@ -531,8 +531,8 @@ void TestGetdata::matchModes()
             QCOMPARE(found, QStringList{QStringLiteral("41")});
         // The statement was assembled one piece a line, the names as quoted identifiers.
         QVERIFY(Getdata::SqlLines);
-        const QString like = QStringLiteral("like cast(:PATTERN as varchar(%1))").arg(mode == 0 ? 2 : mode == 1 ? 3 : 4);
-        QCOMPARE(*Getdata::SqlLines, (QStringList{"select * from", "\"ACC_KIND\" ", "where", "\"ACC_NO\"", like, ""}));
+        const QString condition = QStringLiteral("like cast(:PATTERN as varchar(%1))").arg(mode == 0 ? 2 : mode == 1 ? 3 : 4);
+        QCOMPARE(*Getdata::SqlLines, (QStringList{"select * from", "\"ACC_KIND\" ", "where", "\"ACC_NO\"", condition, ""}));
     });
 }
 

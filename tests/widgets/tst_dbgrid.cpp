@@ -603,7 +603,7 @@ void TestDBGrid::valuesNeverShowCut_data()
     QTest::newRow("float too wide") << f(FieldType::Float) << QVariant(1234567890123.45) << 60 << "hashes";
     QTest::newRow("negative float too wide") << f(FieldType::Float) << QVariant(-123456789.123457) << 60 << "hashes";
     QTest::newRow("exact decimal too wide") << f(FieldType::Bcd) << QVariant(QStringLiteral("-99999999999.99")) << 50 << "hashes";
-    QTest::newRow("integer too wide") << f(FieldType::LargeInt) << QVariant(qlonglong(1234567890123)) << 40 << "hashes";
+    QTest::newRow("integer too wide") << f(FieldType::LargeInt) << QVariant(Q_INT64_C(1234567890123)) << 40 << "hashes";
     QTest::newRow("date too wide") << f(FieldType::Date) << QVariant(QDate(2030, 12, 31)) << 30 << "hashes";
     QTest::newRow("narrower than one sign") << f(FieldType::Float) << QVariant(500.25) << 9 << "hashes";
     QTest::newRow("text that fits") << f(FieldType::String) << QVariant(QStringLiteral("現金")) << 120 << "full";

@@ -146,7 +146,7 @@ void TestZebDBGrid::valuesAfterConstruction()
     Tzebdbgrid g;
     QCOMPARE(g.zebra(), false);
     QCOMPARE(g.zebraColor(), TColor(0x00FFFF00));
-    QCOMPARE(g.zebraFontColor(), TColor(0xFF000008));
+    QCOMPARE(g.zebraFontColor(), TColor{0xFF000008});
     // The same through the properties a form design sets.
     QCOMPARE(g.property("Zebra").toBool(), false);
     QCOMPARE(g.property("ZebraColor").toUInt(), 0x00FFFF00u);

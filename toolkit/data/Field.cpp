@@ -137,7 +137,7 @@ qint64 Field::asLargeInt() const
     if (!v.isValid() || v.isNull())
         return 0;
     if (m_def.type == FieldType::Float || m_def.type == FieldType::Bcd)
-        return qint64(std::llround(asFloat()));
+        return std::llround(asFloat());
     bool ok = false;
     const qint64 n = v.toLongLong(&ok);
     if (!ok)
@@ -211,7 +211,7 @@ void Field::setAsFloat(double v)
 
 void Field::setAsInteger(qint64 v)
 {
-    setValue(qlonglong(v));
+    setValue(v);
 }
 
 void Field::clear()

@@ -66,7 +66,7 @@ IniFile::Status readFile(const QString& path, QByteArray* out)
         if (status == IniFile::Status::Ok && got > IniFile::MaxSize)
             status = IniFile::Status::TooLarge;
         if (status == IniFile::Status::Ok) {
-            bytes.truncate(qsizetype(got));
+            bytes.truncate(got); // within MaxSize
             *out = bytes;
         }
         wipe(bytes);

@@ -580,7 +580,7 @@ void DBGrid::applyRows(int wantedTop)
     ++m_geometryDepth;
     const int step = rowStep();
     const int height = viewport()->height();
-    static_cast<DBGridHeader*>(m_indicatorHeader)->rows()->setCount(qMax(1, (height + step - 1) / step));
+    m_indicatorHeader->rows()->setCount(qMax(1, (height + step - 1) / step));
     const int full = qMax(1, height / step);
     QScrollBar* bar = verticalScrollBar();
     bar->setRange(0, qMax(0, recordTotal() - full));

@@ -45,7 +45,7 @@ Qt::Alignment GridColumn::alignment() const
     if (m_alignment)
         return *m_alignment;
     const Field* f = field();
-    return f ? f->alignment() : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return f ? f->alignment() : Qt::AlignLeft | Qt::AlignVCenter;
 }
 
 void GridColumn::setAlignment(Qt::Alignment alignment)
