@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "fbdriver/FbRef.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -120,8 +122,11 @@ public:
 
     ~PlainClient()
     {
-        if (m_attachment)
+        if (m_attachment) {
             m_attachment->detach(&m_st);
+            if (!(m_st.getState() & IStatus::STATE_ERRORS))
+                m_attachment.closed();
+        }
         if (m_status)
             m_status->dispose();
     }
@@ -137,10 +142,9 @@ public:
         add(isc_dpb_user_name, user.toUtf8());
         add(isc_dpb_password, password.toUtf8());
         add(isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"));
-        IProvider* provider = m_master->getDispatcher();
-        m_attachment = provider->attachDatabase(&m_st, database.toUtf8().constData(), unsigned(dpb.size()),
-                                                reinterpret_cast<const unsigned char*>(dpb.data()));
-        provider->release();
+        const FbRef<IProvider> provider(m_master->getDispatcher());
+        m_attachment.reset(provider->attachDatabase(&m_st, database.toUtf8().constData(), unsigned(dpb.size()),
+                                                    reinterpret_cast<const unsigned char*>(dpb.data())));
         check("attach");
     }
 
@@ -149,8 +153,8 @@ public:
         ITransaction* t = start();
         IStatement* s = m_attachment->prepare(&m_st, t, 0, kMonthSql, 3, IStatement::PREPARE_PREFETCH_METADATA);
         check("prepare");
-        IMessageMetadata* in = s->getInputMetadata(&m_st);
-        IMessageMetadata* out = s->getOutputMetadata(&m_st);
+        const FbRef<IMessageMetadata> in(s->getInputMetadata(&m_st));
+        const FbRef<IMessageMetadata> out(s->getOutputMetadata(&m_st));
         std::vector<unsigned char> inBuffer(in->getMessageLength(&m_st));
         std::vector<unsigned char> outBuffer(out->getMessageLength(&m_st));
         const unsigned outOffset = out->getOffset(&m_st, 0);
@@ -159,10 +163,10 @@ public:
         for (int m = 0; m < 12; ++m) {
             if (!t)
                 t = start();
-            setText(in, inBuffer.data(), 0, kYear);
-            setText(in, inBuffer.data(), 1, kMonths[m]);
-            setText(in, inBuffer.data(), 2, kAccount);
-            IResultSet* rs = s->openCursor(&m_st, t, in, inBuffer.data(), out, 0);
+            setText(in.get(), inBuffer.data(), 0, kYear);
+            setText(in.get(), inBuffer.data(), 1, kMonths[m]);
+            setText(in.get(), inBuffer.data(), 2, kAccount);
+            IResultSet* rs = s->openCursor(&m_st, t, in.get(), inBuffer.data(), out.get(), 0);
             check("open");
             while (rs->fetchNext(&m_st, outBuffer.data()) == IStatus::RESULT_OK) {
                 short null;
@@ -180,8 +184,6 @@ public:
                 check("commit");
             }
         }
-        in->release();
-        out->release();
         s->free(&m_st);
         if (t)
             t->commit(&m_st);
@@ -194,7 +196,7 @@ public:
         ITransaction* t = start();
         IStatement* s = m_attachment->prepare(&m_st, t, 0, kKindSql, 3, IStatement::PREPARE_PREFETCH_METADATA);
         check("prepare");
-        IMessageMetadata* out = s->getOutputMetadata(&m_st);
+        const FbRef<IMessageMetadata> out(s->getOutputMetadata(&m_st));
         const unsigned count = out->getCount(&m_st);
         struct Col {
             unsigned type, offset, nullOffset, length;
@@ -203,7 +205,7 @@ public:
         for (unsigned i = 0; i < count; ++i)
             cols[i] = {out->getType(&m_st, i), out->getOffset(&m_st, i), out->getNullOffset(&m_st, i), out->getLength(&m_st, i)};
         std::vector<unsigned char> row(out->getMessageLength(&m_st));
-        IResultSet* rs = s->openCursor(&m_st, t, nullptr, nullptr, out, 0);
+        IResultSet* rs = s->openCursor(&m_st, t, nullptr, nullptr, out.get(), 0);
         check("open");
         qsizetype chars = 0;
         while (rs->fetchNext(&m_st, row.data()) == IStatus::RESULT_OK) {
@@ -226,7 +228,6 @@ public:
         }
         check("fetch");
         rs->close(&m_st);
-        out->release();
         s->free(&m_st);
         t->commit(&m_st);
         check("end");
@@ -273,7 +274,7 @@ private:
     IMaster* m_master;
     IStatus* m_status;
     CheckStatusWrapper m_st;
-    IAttachment* m_attachment = nullptr;
+    FbRef<IAttachment> m_attachment;
 };
 
 // The texts as the form has them: made once, not per statement.

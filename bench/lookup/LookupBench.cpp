@@ -28,6 +28,7 @@
 
 #include "bench/common/BenchSupport.h"
 #include "data/DataModPub.h"
+#include "fbdriver/FbRef.h"
 #include "lookup/Getdata.h"
 #include "tests/fixture/Fixture.h"
 #include "toolkit/data/ClientDataSet.h"
@@ -218,8 +219,8 @@ public:
     {
         if (m_attachment) {
             m_attachment->detach(m_st.get());
-            if (m_st->getState() & Firebird::IStatus::STATE_ERRORS)
-                m_attachment->release();
+            if (ok())
+                m_attachment.closed();
         }
         if (m_status)
             m_status->dispose();
@@ -238,10 +239,9 @@ public:
         add(isc_dpb_user_name, db.user().toUtf8());
         add(isc_dpb_password, db.password().toUtf8());
         add(isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"));
-        Firebird::IProvider* provider = m_master->getDispatcher();
-        m_attachment = provider->attachDatabase(m_st.get(), db.databaseName().toUtf8().constData(), unsigned(dpb.size()),
-                                                reinterpret_cast<const unsigned char*>(dpb.data()));
-        provider->release();
+        const FbRef<Firebird::IProvider> provider(m_master->getDispatcher());
+        m_attachment.reset(provider->attachDatabase(m_st.get(), db.databaseName().toUtf8().constData(),
+                                                    unsigned(dpb.size()), reinterpret_cast<const unsigned char*>(dpb.data())));
         return ok();
     }
 
@@ -256,9 +256,9 @@ public:
         Firebird::IStatement* s = m_attachment->prepare(m_st.get(), t, 0, sql, 3, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
         if (!ok())
             return -1;
-        Firebird::IMessageMetadata* out = s->getOutputMetadata(m_st.get());
+        const FbRef<Firebird::IMessageMetadata> out(s->getOutputMetadata(m_st.get()));
         std::vector<unsigned char> buffer(out->getMessageLength(m_st.get()));
-        Firebird::IResultSet* rs = s->openCursor(m_st.get(), t, nullptr, nullptr, out, 0);
+        Firebird::IResultSet* rs = s->openCursor(m_st.get(), t, nullptr, nullptr, out.get(), 0);
         if (!ok())
             return -1;
         qint64 rows = 0;
@@ -267,7 +267,6 @@ public:
             ++rows;
         }
         rs->close(m_st.get());
-        out->release();
         s->free(m_st.get());
         t->commit(m_st.get());
         return ok() ? rows : -1;
@@ -280,7 +279,7 @@ private:
     Firebird::IMaster* m_master = nullptr;
     Firebird::IStatus* m_status = nullptr;
     std::unique_ptr<Firebird::CheckStatusWrapper> m_st;
-    Firebird::IAttachment* m_attachment = nullptr;
+    FbRef<Firebird::IAttachment> m_attachment;
 };
 
 // The analysis form's account list over the table, with a connection module on it.

@@ -29,6 +29,7 @@
 #include "controls/zebdbgrid.h"
 #include "data/DataModPub.h"
 #include "data/Statements.h"
+#include "fbdriver/FbRef.h"
 #include "tests/fixture/Fixture.h"
 #include "toolkit/app/ErrorBox.h"
 #include "toolkit/app/WaitCursor.h"
@@ -125,8 +126,8 @@ public:
     {
         if (m_attachment) {
             m_attachment->detach(&m_st);
-            if (m_st.getState() & Firebird::IStatus::STATE_ERRORS)
-                m_attachment->release();
+            if (!(m_st.getState() & Firebird::IStatus::STATE_ERRORS))
+                m_attachment.closed();
         }
         m_status->dispose();
     }
@@ -142,10 +143,9 @@ public:
         add(isc_dpb_user_name, user.toUtf8());
         add(isc_dpb_password, password.toUtf8());
         add(isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"));
-        Firebird::IProvider* provider = m_master->getDispatcher();
-        m_attachment = provider->attachDatabase(&m_st, database.toUtf8().constData(), unsigned(dpb.size()),
-                                                reinterpret_cast<const unsigned char*>(dpb.data()));
-        provider->release();
+        const FbRef<Firebird::IProvider> provider(m_master->getDispatcher());
+        m_attachment.reset(provider->attachDatabase(&m_st, database.toUtf8().constData(), unsigned(dpb.size()),
+                                                    reinterpret_cast<const unsigned char*>(dpb.data())));
         check("attach");
     }
 
@@ -159,8 +159,8 @@ public:
         Firebird::IStatement* s =
             m_attachment->prepare(&m_st, t, 0, sql.constData(), 3, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
         check("prepare");
-        Firebird::IMessageMetadata* in = s->getInputMetadata(&m_st);
-        Firebird::IMessageMetadata* out = s->getOutputMetadata(&m_st);
+        const FbRef<Firebird::IMessageMetadata> in(s->getInputMetadata(&m_st));
+        const FbRef<Firebird::IMessageMetadata> out(s->getOutputMetadata(&m_st));
         check("metadata");
         std::vector<unsigned char> inBuffer(in->getMessageLength(&m_st));
         std::vector<unsigned char> outBuffer(out->getMessageLength(&m_st));
@@ -170,10 +170,10 @@ public:
         const unsigned nullOffset = out->getNullOffset(&m_st, 0);
         std::vector<double> totals;
         for (const char* month : Months) {
-            setText(in, inBuffer.data(), 0, year);
-            setText(in, inBuffer.data(), 1, QByteArray(month));
-            setText(in, inBuffer.data(), 2, account);
-            Firebird::IResultSet* rs = s->openCursor(&m_st, t, in, inBuffer.data(), out, 0);
+            setText(in.get(), inBuffer.data(), 0, year);
+            setText(in.get(), inBuffer.data(), 1, QByteArray(month));
+            setText(in.get(), inBuffer.data(), 2, account);
+            Firebird::IResultSet* rs = s->openCursor(&m_st, t, in.get(), inBuffer.data(), out.get(), 0);
             check("open");
             double total = 0;
             if (rs->fetchNext(&m_st, outBuffer.data()) == Firebird::IStatus::RESULT_OK) {
@@ -187,8 +187,6 @@ public:
             check("close");
             totals.push_back(total);
         }
-        in->release();
-        out->release();
         s->free(&m_st);
         check("free");
         t->commit(&m_st);
@@ -250,7 +248,7 @@ private:
     Firebird::IMaster* m_master;
     Firebird::IStatus* m_status;
     Firebird::CheckStatusWrapper m_st;
-    Firebird::IAttachment* m_attachment = nullptr;
+    FbRef<Firebird::IAttachment> m_attachment;
 };
 
 // The same statements on a connection of Qt SQL's own.
