@@ -2,6 +2,9 @@
 
 #include "toolkit/data/SqlConnection.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+
 TDataModPub* DataModPub = nullptr;
 
 TDataModPub::TDataModPub(QObject* owner) : QObject(owner), SQLConnection1(new toolkit::SqlConnection(this))
@@ -33,11 +36,24 @@ TDataModPub::TDataModPub(QObject* owner) : QObject(owner), SQLConnection1(new to
         {QStringLiteral("Interbase TransIsolation"), QStringLiteral("ReadCommited")},
         {QStringLiteral("Trim Char"), QStringLiteral("False")},
     });
+    connect(SQLConnection1, &toolkit::SqlConnection::attachingChanged, this, &TDataModPub::showAttaching);
 }
 
 TDataModPub::~TDataModPub()
 {
     SQLConnection1->close();
+}
+
+void TDataModPub::showAttaching(bool attaching)
+{
+    if (attaching) {
+        m_waitCursor = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+        if (m_waitCursor)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    } else if (m_waitCursor) {
+        QGuiApplication::restoreOverrideCursor();
+        m_waitCursor = false;
+    }
 }
 
 toolkit::SqlConnection* dataModPubConnection()

@@ -8,6 +8,7 @@ class SqlConnection;
 
 // The connection module: the one database connection every dataset of the library uses.
 // It carries configuration only; ShowDlg creates and frees it around each run of the dialog.
+// While its connection attaches, the wait cursor is shown where there are windows.
 class TDataModPub : public QObject {
     Q_OBJECT
 public:
@@ -15,6 +16,11 @@ public:
     ~TDataModPub() override;
 
     toolkit::SqlConnection* SQLConnection1;
+
+private:
+    void showAttaching(bool attaching);
+
+    bool m_waitCursor = false;
 };
 
 // The module that exists while ShowDlg runs; null otherwise.

@@ -3,15 +3,16 @@
 #include "ui_Getdata.h"
 
 #include "data/DataModPub.h"
-#include "toolkit/app/Error.h"
+#include "toolkit/app/Abort.h"
 #include "toolkit/app/Guard.h"
 #include "toolkit/app/WaitCursor.h"
 #include "toolkit/data/ClientDataSet.h"
 #include "toolkit/data/DataSetProvider.h"
 #include "toolkit/data/DataSource.h"
+#include "toolkit/data/Error.h"
 #include "toolkit/data/SqlDataSet.h"
+#include "toolkit/data/SqlIdentifier.h"
 #include "toolkit/widgets/GridColumn.h"
-#include "toolkit/widgets/SqlIdentifier.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 
 #include "data/DataModPub.h"
-#include "toolkit/app/Error.h"
+#include "toolkit/data/Error.h"
 #include "toolkit/data/SqlConnection.h"
 
 #include <cstdio>

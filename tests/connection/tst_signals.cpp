@@ -2,7 +2,7 @@
 // SIGINT and SIGTERM when it starts): a suite of its own, so that its attach is the first. And it
 // is the host's while that attach waits, too: a host whose first attach waits on a server that
 // does not answer is sent the signal (in a process of its own, attach-host).
-#include <QApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
@@ -134,5 +134,5 @@ private Q_SLOTS:
     }
 };
 
-FIXTURE_TEST_MAIN(TestSignals)
+FIXTURE_TEST_MAIN_WITH(QGuiApplication, TestSignals)
 #include "tst_signals.moc"

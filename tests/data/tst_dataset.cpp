@@ -1,10 +1,10 @@
 // The in-memory dataset, its fields and the number format, without a database.
-#include <QApplication>
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "tests/fixture/Fixture.h"
-#include "toolkit/app/Error.h"
+#include "toolkit/data/Error.h"
 #include "toolkit/data/ClientDataSet.h"
 #include "toolkit/data/DataSource.h"
 #include "toolkit/data/Format.h"
@@ -426,5 +426,5 @@ private Q_SLOTS:
     }
 };
 
-FIXTURE_TEST_MAIN(TestDataSet)
+FIXTURE_TEST_MAIN_WITH(QCoreApplication, TestDataSet)
 #include "tst_dataset.moc"

@@ -1,5 +1,5 @@
 // The definitions files' reader.
-#include <QApplication>
+#include <QCoreApplication>
 #include <QTest>
 
 #include "tests/fixture/Fixture.h"
@@ -79,5 +79,5 @@ private Q_SLOTS:
     }
 };
 
-FIXTURE_TEST_MAIN(TestIniFile)
+FIXTURE_TEST_MAIN_WITH(QCoreApplication, TestIniFile)
 #include "tst_inifile.moc"

@@ -1,6 +1,6 @@
 #include "tests/fuzz/DriverStub.h"
 
-#include "toolkit/app/Error.h"
+#include "toolkit/data/Error.h"
 #include "toolkit/data/DriverLoader.h"
 
 #include <QStringList>

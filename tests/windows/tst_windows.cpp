@@ -5,7 +5,7 @@
 
 #include "data/DataModPub.h"
 #include "tests/fixture/Fixture.h"
-#include "toolkit/app/Error.h"
+#include "toolkit/data/Error.h"
 #include "toolkit/data/SqlConnection.h"
 
 #include <QDir>

@@ -1,5 +1,8 @@
 #include "toolkit/app/Guard.h"
 
+#include "toolkit/app/Abort.h"
+#include "toolkit/data/Error.h"
+
 #include <QWidget>
 #include <new>
 

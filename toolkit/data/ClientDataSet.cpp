@@ -1,6 +1,6 @@
 #include "toolkit/data/ClientDataSet.h"
 
-#include "toolkit/app/Error.h"
+#include "toolkit/data/Error.h"
 #include "toolkit/data/DataSetProvider.h"
 #include "toolkit/data/SqlDataSet.h"
 

@@ -1,6 +1,6 @@
 #include "toolkit/data/DataSet.h"
 
-#include "toolkit/app/Error.h"
+#include "toolkit/data/Error.h"
 
 #include <QCoreApplication>
 

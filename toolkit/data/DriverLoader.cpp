@@ -1,6 +1,6 @@
 #include "toolkit/data/DriverLoader.h"
 
-#include "toolkit/app/Error.h"
+#include "toolkit/data/Error.h"
 #include "toolkit/data/ModuleDir.h"
 
 #include <QCoreApplication>

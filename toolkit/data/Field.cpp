@@ -1,6 +1,6 @@
 #include "toolkit/data/Field.h"
 
-#include "toolkit/app/Error.h"
+#include "toolkit/data/Error.h"
 #include "toolkit/data/DataSet.h"
 #include "toolkit/data/Format.h"
 

@@ -1,6 +1,6 @@
 #include "toolkit/data/SqlConnection.h"
 
-#include "toolkit/app/Error.h"
+#include "toolkit/data/Error.h"
 #include "toolkit/data/ClientLibrary.h"
 #include "toolkit/data/DatabaseFile.h"
 #include "toolkit/data/DriverLoader.h"
@@ -14,9 +14,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QCursor>
-#include <QGuiApplication>
 #include <QSqlDriver>
+#include <QScopeGuard>
 #include <QSqlError>
 
 #include <iterator>
@@ -62,26 +61,6 @@ QString resolvedLibrary(const QString& name, const QString& namingFileDir)
         return name;
     return QDir::cleanPath(QDir(namingFileDir).absoluteFilePath(name));
 }
-
-// The wait cursor while an attach runs, where there are windows to show it over.
-class AttachCursor {
-public:
-    AttachCursor() : m_shown(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_shown)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~AttachCursor()
-    {
-        if (m_shown)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    AttachCursor(const AttachCursor&) = delete;
-    AttachCursor& operator=(const AttachCursor&) = delete;
-
-private:
-    bool m_shown;
-};
 
 bool isProjectDriver(const QString& driverKey)
 {
@@ -275,7 +254,8 @@ void SqlConnection::open()
         options += QStringLiteral(";CONNECT_TIMEOUT=%1").arg(connectTimeout);
 
     // The attach can wait for seconds (a server delays a wrong password on purpose).
-    const AttachCursor cursor;
+    Q_EMIT attachingChanged(true);
+    const auto attached = qScopeGuard([this] { Q_EMIT attachingChanged(false); });
     // Loading the client library and attaching must not change the host's signal handling, not
     // even while the attach waits.
     SignalGuard signalGuard;

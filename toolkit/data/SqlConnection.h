@@ -90,6 +90,8 @@ Q_SIGNALS:
     // Statements must let go of the database: it is about to close.
     void aboutToClose();
     void connectedChanged(bool connected);
+    // While an attach runs (it can wait for seconds), however it ends: for the wait cursor.
+    void attachingChanged(bool attaching);
 
 private:
     void locateDefinitions();

@@ -1,6 +1,6 @@
 #include "toolkit/data/SqlDataSet.h"
 
-#include "toolkit/app/Error.h"
+#include "toolkit/data/Error.h"
 #include "toolkit/data/SqlConnection.h"
 
 #include <QCoreApplication>

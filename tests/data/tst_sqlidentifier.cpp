@@ -1,7 +1,7 @@
-#include <QApplication>
+#include <QCoreApplication>
 
 #include "tests/fixture/Fixture.h"
-#include "toolkit/widgets/SqlIdentifier.h"
+#include "toolkit/data/SqlIdentifier.h"
 
 #include <QTest>
 
@@ -94,5 +94,5 @@ void TestSqlIdentifier::asWritten()
     QVERIFY(oneDelimitedName(quoted));
 }
 
-FIXTURE_TEST_MAIN(TestSqlIdentifier)
+FIXTURE_TEST_MAIN_WITH(QCoreApplication, TestSqlIdentifier)
 #include "tst_sqlidentifier.moc"

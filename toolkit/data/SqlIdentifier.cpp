@@ -1,4 +1,4 @@
-#include "toolkit/widgets/SqlIdentifier.h"
+#include "toolkit/data/SqlIdentifier.h"
 
 namespace toolkit {
 

@@ -9,7 +9,7 @@
 #include "tests/analysis/FormHarness.h"
 #include "tests/fixture/Fixture.h"
 
-#include "toolkit/app/Error.h"
+#include "toolkit/data/Error.h"
 #include "toolkit/data/IniFile.h"
 #include "toolkit/data/SqlConnection.h"
 #include "toolkit/data/SqlQuery.h"
