@@ -3,6 +3,7 @@
 #include "ui_FrmVantrel.h"
 
 #include "controls/zebdbgrid.h"
+#include "data/AccountList.h"
 #include "data/DataModPub.h"
 #include "data/Statements.h"
 #include "lookup/Getdata.h"
@@ -208,19 +209,8 @@ void TFormVantrel::createComponents()
     CDS_AccKind = new toolkit::ClientDataSet(this);
     CDS_AccKind->setObjectName(QStringLiteral("CDS_AccKind"));
     CDS_AccKind->setProvider(DSP_AccKind);
-    const auto field = [this](const char* name, int size, bool required, const char* label) {
-        toolkit::FieldDef d;
-        d.name = QString::fromLatin1(name);
-        d.type = toolkit::FieldType::String;
-        d.size = size;
-        d.required = required;
-        d.displayLabel = QString::fromUtf8(label);
+    for (const toolkit::FieldDef& d : accountList::fields())
         CDS_AccKind->addField(d);
-    };
-    field("ACC_NO", 20, true, "會計科目");
-    field("ACC_NAME", 25, false, "科目名稱");
-    field("KIND_CODE", 1, false, "類別");
-    field("KIND_CODE_NAME", 10, false, "類別名稱");
     DS_Search = new toolkit::DataSource(this);
     DS_Search->setObjectName(QStringLiteral("DS_Search"));
     DS_Search->setDataSet(CDS_AccKind);

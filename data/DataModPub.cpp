@@ -18,24 +18,7 @@ TDataModPub::TDataModPub(QObject* owner) : QObject(owner), SQLConnection1(new to
     SQLConnection1->setVendorLib(QStringLiteral("gds32.dll"));
     SQLConnection1->setLoadParamsOnConnect(true);
     SQLConnection1->setLoginPrompt(false);
-    // What the definitions file's section is expected to hold. Database, User_Name and Password
-    // are site settings: they have no value here and come from the file.
-    SQLConnection1->setParams({
-        {QStringLiteral("DriverName"), QStringLiteral("Interbase")},
-        {QStringLiteral("Database"), QString()},
-        {QStringLiteral("RoleName"), QStringLiteral("RoleName")},
-        {QStringLiteral("User_Name"), QString()},
-        {QStringLiteral("Password"), QString()},
-        {QStringLiteral("ServerCharSet"), QString()},
-        {QStringLiteral("SQLDialect"), QStringLiteral("3")},
-        {QStringLiteral("BlobSize"), QStringLiteral("200")},
-        {QStringLiteral("CommitRetain"), QStringLiteral("False")},
-        {QStringLiteral("WaitOnLocks"), QStringLiteral("True")},
-        {QStringLiteral("ErrorResourceFile"), QString()},
-        {QStringLiteral("LocaleCode"), QStringLiteral("0000")},
-        {QStringLiteral("Interbase TransIsolation"), QStringLiteral("ReadCommited")},
-        {QStringLiteral("Trim Char"), QStringLiteral("False")},
-    });
+    SQLConnection1->setParams(storedParams());
     connect(SQLConnection1, &toolkit::SqlConnection::attachingChanged, this, &TDataModPub::showAttaching);
 }
 

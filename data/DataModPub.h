@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/data/IniFile.h"
+
 #include <QObject>
 
 namespace toolkit {
@@ -14,6 +16,29 @@ class TDataModPub : public QObject {
 public:
     explicit TDataModPub(QObject* owner = nullptr);
     ~TDataModPub() override;
+
+    // What SQLConnection1 stores: the lines its section of the definitions file is expected to
+    // hold. Database, User_Name and Password are site settings: they have no value here and come
+    // from the file.
+    static toolkit::NameValueList storedParams()
+    {
+        return {
+            {QStringLiteral("DriverName"), QStringLiteral("Interbase")},
+            {QStringLiteral("Database"), QString()},
+            {QStringLiteral("RoleName"), QStringLiteral("RoleName")},
+            {QStringLiteral("User_Name"), QString()},
+            {QStringLiteral("Password"), QString()},
+            {QStringLiteral("ServerCharSet"), QString()},
+            {QStringLiteral("SQLDialect"), QStringLiteral("3")},
+            {QStringLiteral("BlobSize"), QStringLiteral("200")},
+            {QStringLiteral("CommitRetain"), QStringLiteral("False")},
+            {QStringLiteral("WaitOnLocks"), QStringLiteral("True")},
+            {QStringLiteral("ErrorResourceFile"), QString()},
+            {QStringLiteral("LocaleCode"), QStringLiteral("0000")},
+            {QStringLiteral("Interbase TransIsolation"), QStringLiteral("ReadCommited")},
+            {QStringLiteral("Trim Char"), QStringLiteral("False")},
+        };
+    }
 
     toolkit::SqlConnection* SQLConnection1;
 

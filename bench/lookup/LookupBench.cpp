@@ -27,7 +27,9 @@
 #include <QApplication>
 
 #include "bench/common/BenchSupport.h"
+#include "data/AccountList.h"
 #include "data/DataModPub.h"
+#include "data/Statements.h"
 #include "fbdriver/FbRef.h"
 #include "lookup/Getdata.h"
 #include "tests/fixture/Fixture.h"
@@ -72,7 +74,6 @@ namespace {
 
 using toolkit::ClientDataSet;
 using toolkit::FieldDef;
-using toolkit::FieldType;
 
 std::vector<int>& sizes()
 {
@@ -296,14 +297,12 @@ struct Lookup {
         module = std::make_unique<TDataModPub>();
         DataModPub = module.get();
         sql.setConnectionResolver(&dataModPubConnection);
-        sql.setCommandText(QStringLiteral("select * from ACC_KIND"));
+        sql.setCommandText(statements::accountList());
         provider.setDataSet(&sql);
         provider.setAllowCommandText(true);
         cds.setProvider(&provider);
-        cds.addField(FieldDef{QStringLiteral("ACC_NO"), FieldType::String, 20, true, QStringLiteral("會計科目")});
-        cds.addField(FieldDef{QStringLiteral("ACC_NAME"), FieldType::String, 25, false, QStringLiteral("科目名稱")});
-        cds.addField(FieldDef{QStringLiteral("KIND_CODE"), FieldType::String, 1, false, QStringLiteral("類別")});
-        cds.addField(FieldDef{QStringLiteral("KIND_CODE_NAME"), FieldType::String, 10, false, QStringLiteral("類別名稱")});
+        for (const FieldDef& d : accountList::fields())
+            cds.addField(d);
         // Attach before the clock starts: the figures are about reading and showing.
         module->SQLConnection1->open();
     }

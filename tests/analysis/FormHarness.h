@@ -12,6 +12,10 @@
 class QAbstractButton;
 class TDataModPub;
 
+namespace fixture {
+class TestDatabase;
+}
+
 namespace harness {
 
 class Form {
@@ -50,6 +54,11 @@ QString focusName();
 void press(TFormVantrel* form, const QString& year, const QString& code);
 // The month grid as gridAmounts reads it when every total is 0.
 QStringList zeroMonths();
+// Twelve totals of their own for account T301 in 2030 (month × 100 + month / 100), added to a
+// database that has the schema; the month grid as gridAmounts reads them; and a press for them.
+void addYearOfTotals(const fixture::TestDatabase& db);
+QStringList yearOfTotals();
+void pressYearOfTotals(TFormVantrel* form);
 // The button inside the account box that opens the lookup.
 QAbstractButton* lookupButton(TFormVantrel* form);
 

@@ -19,6 +19,17 @@ class TestDataSet : public QObject {
     Q_OBJECT
 
 private:
+    // value as floatToStr writes it in locale, and what strToFloat reads back from that there.
+    static QString writtenAndReadIn(const QString& locale, double value, double* back, bool* ok)
+    {
+        const QLocale saved;
+        QLocale::setDefault(QLocale(locale));
+        const QString shown = floatToStr(value);
+        *back = strToFloat(shown, ok);
+        QLocale::setDefault(saved);
+        return shown;
+    }
+
     static std::unique_ptr<ClientDataSet> months()
     {
         auto ds = std::make_unique<ClientDataSet>();
@@ -238,12 +249,9 @@ private Q_SLOTS:
         QFETCH(QString, locale);
         QFETCH(double, value);
         QFETCH(QString, text);
-        const QLocale saved;
-        QLocale::setDefault(QLocale(locale));
-        const QString shown = floatToStr(value);
+        double back = 0;
         bool ok = false;
-        const double back = strToFloat(shown, &ok);
-        QLocale::setDefault(saved);
+        const QString shown = writtenAndReadIn(locale, value, &back, &ok);
         QCOMPARE(shown, text);
         QVERIFY(ok);
         QCOMPARE(back, value);
@@ -361,12 +369,9 @@ private Q_SLOTS:
         QFETCH(QString, locale);
         QFETCH(double, value);
         QFETCH(QString, text);
-        const QLocale saved;
-        QLocale::setDefault(QLocale(locale));
-        const QString shown = floatToStr(value);
+        double back = 0;
         bool ok = false;
-        const double back = strToFloat(shown, &ok);
-        QLocale::setDefault(saved);
+        const QString shown = writtenAndReadIn(locale, value, &back, &ok);
         QCOMPARE(shown, text);
         QVERIFY(ok);
         QCOMPARE(back, QByteArray::number(value, 'g', 15).toDouble());

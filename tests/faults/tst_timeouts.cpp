@@ -10,7 +10,6 @@
 #include "tests/fixture/Fixture.h"
 
 #include "toolkit/chart/BarSeries.h"
-#include "toolkit/data/Format.h"
 #include "toolkit/data/SqlConnection.h"
 #include "toolkit/skin/SkinButtonEdit.h"
 
@@ -28,19 +27,6 @@ using fixture::Lines;
 using fixture::TestDatabase;
 
 namespace {
-
-double amountOf(int month)
-{
-    return month * 100 + month / 100.0;
-}
-
-QStringList rightFigures()
-{
-    QStringList out;
-    for (int m = 1; m <= 12; ++m)
-        out << QStringLiteral("%1=").arg(m, 2, 10, QLatin1Char('0')) + toolkit::floatToStr(amountOf(m));
-    return out;
-}
 
 // The process's threads and open descriptors, with what they are.
 QString resources()
@@ -115,7 +101,7 @@ qint64 timedPress(TFormVantrel* form)
 {
     QElapsedTimer clock;
     clock.start();
-    harness::press(form, QStringLiteral("2030"), QStringLiteral("T301"));
+    harness::pressYearOfTotals(form);
     return clock.elapsed();
 }
 
@@ -186,12 +172,7 @@ private Q_SLOTS:
         m_db = TestDatabase::create(QStringLiteral("timeouts"), QStringLiteral("UTF8"), TestDatabase::Where::Server);
         QVERIFY(m_db);
         m_db->executeFile(fixture::sourceDir() + QStringLiteral("/sampledb/schema.sql"));
-        QString rows;
-        for (int m = 1; m <= 12; ++m)
-            rows += QStringLiteral("insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '%1', 'T301', %2);\n")
-                        .arg(m, 2, 10, QLatin1Char('0'))
-                        .arg(amountOf(m), 0, 'f', 2);
-        m_db->execute(rows);
+        harness::addYearOfTotals(*m_db);
 
         // What the process keeps once it has used the client library (its own threads, the
         // message file it reads errors from) is there before the cases count: one good and one
@@ -201,7 +182,7 @@ private Q_SLOTS:
             fixture::useDatabase(*m_db);
             harness::Form form;
             timedPress(form.get());
-            QCOMPARE(harness::gridAmounts(form.get()), rightFigures());
+            QCOMPARE(harness::gridAmounts(form.get()), harness::yearOfTotals());
         }
         {
             FakeServer closing({QStringLiteral("close")});
@@ -246,7 +227,7 @@ private Q_SLOTS:
             if (goodPressFirst) {
                 timedPress(form.get());
                 QCOMPARE(errors.messages(), QStringList());
-                QCOMPARE(harness::gridAmounts(form.get()), rightFigures());
+                QCOMPARE(harness::gridAmounts(form.get()), harness::yearOfTotals());
                 fake.signal(SIGUSR1);
                 QTest::qWait(100);
             }
@@ -275,7 +256,7 @@ private Q_SLOTS:
                 errors.clear();
                 timedPress(form.get());
                 QCOMPARE(errors.messages(), QStringList());
-                QCOMPARE(harness::gridAmounts(form.get()), rightFigures());
+                QCOMPARE(harness::gridAmounts(form.get()), harness::yearOfTotals());
                 QCOMPARE(form->Series1->count(), 12);
             }
         }

@@ -3,6 +3,7 @@
 
 #include "tests/fixture/Accessible.h"
 #include "tests/fixture/Fixture.h"
+#include "tests/fixture/ToolTips.h"
 #include "toolkit/data/ClientDataSet.h"
 #include "toolkit/data/DataSource.h"
 #include "toolkit/data/Format.h"
@@ -13,7 +14,6 @@
 #include <QDate>
 #include <QHash>
 #include <QHeaderView>
-#include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPointer>
 #include <QRegion>
@@ -22,7 +22,6 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
-#include <QToolTip>
 
 #include <memory>
 
@@ -155,17 +154,6 @@ QImage withCellText(DBGrid& g, const QImage& shot, int row, int col, const QStri
     const Qt::Alignment align = g.column(col)->alignment() & Qt::AlignHorizontal_Mask;
     p.drawText(inner.adjusted(2, 0, -2, 0), int(align | Qt::AlignVCenter | Qt::TextSingleLine), text);
     return out;
-}
-
-// The tooltip a pause of the mouse over a point of a widget brings.
-QString toolTipAt(QWidget* w, const QPoint& pos)
-{
-    QToolTip::hideText(); // goes after a short delay
-    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000))
-        return QStringLiteral("(a tooltip stays)");
-    QHelpEvent e(QEvent::ToolTip, pos, w->mapToGlobal(pos));
-    QCoreApplication::sendEvent(w, &e);
-    return QToolTip::text();
 }
 
 } // namespace
@@ -647,7 +635,7 @@ void TestDBGrid::valuesNeverShowCut()
         QVERIFY(shot != withCellText(grid, shot, 1, 0, full)); // the cut text is not what shows
 
     const QRect cell = grid.visualRect(table->index(1, 0));
-    QCOMPARE(toolTipAt(grid.viewport(), cell.center()), kind == QLatin1String("full") ? QString() : full);
+    QCOMPARE(fixture::toolTipAt(grid.viewport(), cell.center()), kind == QLatin1String("full") ? QString() : full);
 }
 
 void TestDBGrid::longTitlesAreElided()
@@ -661,8 +649,8 @@ void TestDBGrid::longTitlesAreElided()
     QHeaderView* header = b.grid->horizontalHeader();
     const QPoint cut(header->sectionViewportPosition(1) + 20, header->height() / 2);
     const QPoint whole(header->sectionViewportPosition(0) + 5, header->height() / 2);
-    QCOMPARE(toolTipAt(header->viewport(), cut), title);
-    QCOMPARE(toolTipAt(header->viewport(), whole), QString());
+    QCOMPARE(fixture::toolTipAt(header->viewport(), cut), title);
+    QCOMPARE(fixture::toolTipAt(header->viewport(), whole), QString());
 }
 
 void TestDBGrid::screenReaderHearsWhatIsPainted()

@@ -135,6 +135,13 @@ struct Chart::Layout {
     QList<PlacedText> titleLines;
 
     double rowOf(double v) const { return plot.top() + (hi - v) / (hi - lo) * plot.height(); }
+    // Point i of a series; null for bad indexes.
+    const Point* point(int series, int i) const
+    {
+        if (series < 0 || series >= points.size() || i < 0 || i >= points.at(series).size())
+            return nullptr;
+        return &points.at(series).at(i);
+    }
 };
 
 // What the static picture (background, wall, axes, their texts) is drawn from: when a new layout has
@@ -261,20 +268,14 @@ void Chart::invalidate()
 
 QRectF Chart::barRect(int series, int i) const
 {
-    const Layout& l = layout();
-    if (series < 0 || series >= l.points.size() || i < 0 || i >= l.points.at(series).size())
-        return QRectF();
-    const Layout::Point& p = l.points.at(series).at(i);
-    return p.drawn ? QRectF(p.bar) : QRectF();
+    const Layout::Point* p = layout().point(series, i);
+    return p && p->drawn ? QRectF(p->bar) : QRectF();
 }
 
 QRectF Chart::markRect(int series, int i) const
 {
-    const Layout& l = layout();
-    if (series < 0 || series >= l.points.size() || i < 0 || i >= l.points.at(series).size())
-        return QRectF();
-    const Layout::Point& p = l.points.at(series).at(i);
-    return p.hasMark ? QRectF(p.mark) : QRectF();
+    const Layout::Point* p = layout().point(series, i);
+    return p && p->hasMark ? QRectF(p->mark) : QRectF();
 }
 
 double Chart::zeroLineY() const

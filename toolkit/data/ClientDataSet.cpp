@@ -1,10 +1,8 @@
 #include "toolkit/data/ClientDataSet.h"
 
-#include "toolkit/data/Error.h"
 #include "toolkit/data/DataSetProvider.h"
 #include "toolkit/data/SqlDataSet.h"
 
-#include <QCoreApplication>
 #include <QSqlQuery>
 
 namespace toolkit {
@@ -84,19 +82,10 @@ void ClientDataSet::doOpen()
     m_provider->provide(*this);
 }
 
-void DataSetProvider::provide(ClientDataSet& client)
+void ClientDataSet::fetchFrom(SqlDataSet& source)
 {
-    if (!m_dataSet)
-        throw Error(objectName() + QStringLiteral(": ") + QCoreApplication::translate("toolkit::DataSetProvider", "Missing DataSet property"));
-    if (!client.commandText().isEmpty()) {
-        if (!m_allowCommandText)
-            throw Error(objectName() + QStringLiteral(": ")
-                        + QCoreApplication::translate("toolkit::DataSetProvider", "Dynamic SQL not allowed"));
-        m_dataSet->setCommandText(client.commandText());
-    }
-    m_dataSet->params() = client.params();
-    ClientDataSet::Sink sink(client);
-    m_dataSet->fetch(sink);
+    Sink sink(*this);
+    source.fetch(sink);
 }
 
 } // namespace toolkit

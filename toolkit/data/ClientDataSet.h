@@ -40,6 +40,8 @@ protected:
 private:
     friend class DataSetProvider;
     class Sink;
+    // Streams the rows of source's statement straight into the store.
+    void fetchFrom(SqlDataSet& source);
     QPointer<DataSetProvider> m_provider;
     QString m_commandText;
     Params m_params;
