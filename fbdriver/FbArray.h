@@ -34,7 +34,6 @@ public:
     unsigned elementLength() const { return m_elementLength; }
     // Elements in each dimension, the last one varying fastest in a slice.
     const std::vector<int>& extents() const { return m_extents; }
-    unsigned sliceLength() const { return m_sliceLength; }
 
     // Reads the whole array behind id, in the transaction its row was read in, into *slice (zeros
     // where the server sends nothing). False with c->status() set on failure.

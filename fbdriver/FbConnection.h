@@ -43,7 +43,6 @@ public:
     void detach();
 
     Firebird::IMaster* master() const { return m_master; }
-    Firebird::IUtil* util() const { return m_util; }
     Firebird::IAttachment* attachment() const { return m_attachment.get(); }
     Firebird::CheckStatusWrapper* status() { return &m_status; }
     bool failed() const { return (m_status.getState() & Firebird::IStatus::STATE_ERRORS) != 0; }

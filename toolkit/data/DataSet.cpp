@@ -206,17 +206,6 @@ void DataSet::prior()
         moveTo(m_recNo, n == 0, true);
 }
 
-void DataSet::moveBy(int distance)
-{
-    checkActive();
-    if (distance > 0)
-        for (int i = 0; i < distance && !m_eof; ++i)
-            next();
-    else
-        for (int i = 0; i < -distance && !m_bof; ++i)
-            prior();
-}
-
 void DataSet::edit()
 {
     checkActive();

@@ -44,7 +44,6 @@ public:
     void last();
     void next();
     void prior();
-    void moveBy(int distance);
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
 

@@ -153,11 +153,6 @@ int Field::asInteger() const
     return int(n);
 }
 
-bool Field::asBoolean() const
-{
-    return value().toBool();
-}
-
 QVariant Field::convert(const QVariant& v) const
 {
     if (!v.isValid() || v.isNull())

@@ -37,7 +37,6 @@ public:
     double asFloat() const;
     qint64 asLargeInt() const;
     int asInteger() const;
-    bool asBoolean() const;
     // What a grid shows for the current record.
     QString displayText() const;
 

@@ -15,24 +15,6 @@ bool isNumeric(FieldType t)
     }
 }
 
-QString fieldTypeName(FieldType t)
-{
-    switch (t) {
-    case FieldType::String: return QStringLiteral("String");
-    case FieldType::Integer: return QStringLiteral("Integer");
-    case FieldType::LargeInt: return QStringLiteral("LargeInt");
-    case FieldType::Float: return QStringLiteral("Float");
-    case FieldType::Bcd: return QStringLiteral("BCD");
-    case FieldType::Boolean: return QStringLiteral("Boolean");
-    case FieldType::Date: return QStringLiteral("Date");
-    case FieldType::Time: return QStringLiteral("Time");
-    case FieldType::DateTime: return QStringLiteral("DateTime");
-    case FieldType::Memo: return QStringLiteral("Memo");
-    case FieldType::Blob: return QStringLiteral("Blob");
-    }
-    return QString();
-}
-
 FieldType fieldTypeFor(QMetaType type, int scale, bool exactDecimals)
 {
     switch (type.id()) {

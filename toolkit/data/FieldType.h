@@ -20,7 +20,6 @@ enum class FieldType {
 };
 
 bool isNumeric(FieldType t);
-QString fieldTypeName(FieldType t);
 // The field type for a column the driver reports; exactDecimals when the driver gives NUMERIC as text.
 FieldType fieldTypeFor(QMetaType type, int scale, bool exactDecimals);
 

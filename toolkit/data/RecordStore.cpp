@@ -241,17 +241,6 @@ void RecordStore::setRow(int row, const QVariant* values)
     m_rows.at(std::size_t(row)) = encode(values);
 }
 
-void RecordStore::insertRow(int row, const QVariant* values)
-{
-    const char* p = encode(values);
-    m_rows.insert(m_rows.begin() + row, p);
-}
-
-void RecordStore::removeRow(int row)
-{
-    m_rows.erase(m_rows.begin() + row);
-}
-
 const char* RecordStore::skip(FieldType t, const char* p)
 {
     if (isBytesType(t)) {

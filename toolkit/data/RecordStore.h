@@ -26,8 +26,6 @@ public:
     // values: one per column, in column order.
     void appendRow(const QVariant* values);
     void setRow(int row, const QVariant* values);
-    void insertRow(int row, const QVariant* values);
-    void removeRow(int row);
 
     QVariant value(int row, int col) const;
     bool isNull(int row, int col) const;

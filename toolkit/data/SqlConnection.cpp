@@ -108,30 +108,9 @@ void SqlConnection::setParams(const NameValueList& params)
     m_params = params;
 }
 
-NameValueList SqlConnection::paramsWithoutSecrets() const
-{
-    NameValueList out;
-    for (const auto& p : m_params)
-        if (p.first.compare(QLatin1String("Password"), Qt::CaseInsensitive) != 0)
-            out.push_back(p);
-    return out;
-}
-
 QString SqlConnection::param(const QString& name) const
 {
     return valueOf(m_params, name);
-}
-
-void SqlConnection::setParam(const QString& name, const QString& value)
-{
-    for (auto& p : m_params)
-        if (p.first.compare(name, Qt::CaseInsensitive) == 0) {
-            if (name.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0)
-                wipe(p.second);
-            p.second = value;
-            return;
-        }
-    m_params.emplace_back(name, value);
 }
 
 QStringList SqlConnection::paramNames() const
@@ -403,15 +382,6 @@ void SqlConnection::callServerQuietly(const std::function<void()>& call) noexcep
     --m_callDepth;
     if (armed && m_watchdog.disarm())
         m_broken = true;
-}
-
-bool SqlConnection::isConnectionLost(const QSqlError& e)
-{
-    if (e.type() == QSqlError::NoError)
-        return false;
-    bool ok = false;
-    const qint64 code = e.nativeErrorCode().toLongLong(&ok);
-    return ok && isConnectionLostCode(code);
 }
 
 bool SqlConnection::isConnectionLostCode(qint64 code)

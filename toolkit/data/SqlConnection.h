@@ -9,8 +9,6 @@
 #include <functional>
 #include <memory>
 
-class QSqlError;
-
 namespace toolkit {
 
 class ClientLibrary;
@@ -52,16 +50,11 @@ public:
 
     // The stored parameters, in order. Password is among them; nothing else reads it out.
     void setParams(const NameValueList& params);
-    NameValueList paramsWithoutSecrets() const;
     QString param(const QString& name) const;
-    void setParam(const QString& name, const QString& value);
     QStringList paramNames() const;
 
     QString connectionsFile() const { return m_connectionsFile; }
     QString driversFile() const { return m_driversFile; }
-    // Qt's name for this connection's QSqlDatabase: unique to the object in the whole process,
-    // also when several copies of the library are loaded.
-    QString qtConnectionName() const { return m_dbName; }
 
     void open();  // throws Error
     void close();
@@ -73,8 +66,7 @@ public:
     QSqlDatabase database();
     // The driver gives NUMERIC and DECIMAL as their exact digits.
     bool exactDecimals() const { return m_exactDecimals; }
-    // The error says the connection itself is gone (server stopped, network lost).
-    static bool isConnectionLost(const QSqlError& e);
+    // The error code says the connection itself is gone (server stopped, network lost).
     static bool isConnectionLostCode(qint64 code);
 
     // Runs call, which waits on the server, within QueryTimeout. When the bound passes first, the

@@ -200,7 +200,6 @@ private:
     void applyColumnWidths();
     void moveToRecord(int record);
     void applyMetrics();
-    void applyPalette();
     void columnChanged(GridColumn* column, bool widthChanged);
     int defaultColumnWidth(const GridColumn* column) const;
     int currentColumn() const;
