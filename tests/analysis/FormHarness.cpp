@@ -2,9 +2,11 @@
 
 #include "data/DataModPub.h"
 #include "tests/fixture/Fixture.h"
+#include "tests/fixture/ModelTester.h"
 #include "toolkit/app/Color.h"
 #include "toolkit/app/ErrorBox.h"
 #include "toolkit/chart/BarSeries.h"
+#include "toolkit/data/ClientDataSet.h"
 #include "toolkit/data/Format.h"
 #include "toolkit/skin/SkinButton.h"
 #include "toolkit/skin/SkinButtonEdit.h"
@@ -36,6 +38,9 @@ void recordError(QWidget*, const QString& message)
 Form::Form()
 {
     m_form = std::make_unique<TFormVantrel>(nullptr);
+    // The month table through every press, and the month statement's rows it is filled from.
+    fixture::watchAsModel(m_form->CDS_TMP);
+    fixture::watchAsModel(m_form->ClientDataSet1);
     m_module = std::make_unique<TDataModPub>(nullptr);
     DataModPub = m_module.get();
     m_form->show();

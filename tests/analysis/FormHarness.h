@@ -1,7 +1,8 @@
 #pragma once
 
 // The analysis form in a test: made as ShowDlg makes it (form, then the connection module),
-// shown, and torn down in the same order.
+// shown, and torn down in the same order. Its month table (CDS_TMP) and the month statement's
+// dataset are checked as models all the while (fixture::watchAsModel).
 
 #include "analysis/FrmVantrel.h"
 

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "tests/fixture/Fixture.h"
+#include "tests/fixture/ModelTester.h"
 #include "toolkit/data/Error.h"
 #include "toolkit/data/ClientDataSet.h"
 #include "toolkit/data/DataSource.h"
@@ -33,6 +34,7 @@ private:
     static std::unique_ptr<ClientDataSet> months()
     {
         auto ds = std::make_unique<ClientDataSet>();
+        fixture::watchAsModel(ds.get());
         ds->addFieldDef(QStringLiteral("MM"), FieldType::String, 2);
         ds->addFieldDef(QStringLiteral("RAMT"), FieldType::Float);
         ds->createDataSet();
@@ -108,6 +110,7 @@ private Q_SLOTS:
     void requiredFieldMustHaveAValue()
     {
         ClientDataSet ds;
+        fixture::watchAsModel(&ds);
         ds.addFieldDef(QStringLiteral("ACC_NO"), FieldType::String, 20, true);
         ds.createDataSet();
         ds.append();
@@ -120,6 +123,7 @@ private Q_SLOTS:
     void closedDataSetRefusesFieldAccess()
     {
         ClientDataSet ds0;
+        fixture::watchAsModel(&ds0);
         FieldDef d;
         d.name = QStringLiteral("ACC_NO");
         d.size = 20;
@@ -129,6 +133,31 @@ private Q_SLOTS:
         ds->close();
         QCOMPARE(ds->rowCount(), 0);
         QVERIFY_THROWS_EXCEPTION(Error, f->asString());
+    }
+
+    // Views are told of a new label for a column they show; a closed dataset shows none (its
+    // design fields are no columns of the model then).
+    void relabelledFieldTellsViewsOfShownColumnsOnly()
+    {
+        ClientDataSet ds;
+        fixture::watchAsModel(&ds);
+        FieldDef d;
+        d.name = QStringLiteral("ACC_NO");
+        d.size = 20;
+        Field* f = ds.addField(d);
+        QSignalSpy headers(&ds, &QAbstractItemModel::headerDataChanged);
+        f->setDisplayLabel(QStringLiteral("會計科目"));
+        QCOMPARE(headers.count(), 0);
+        ds.createDataSet();
+        QCOMPARE(ds.headerData(0, Qt::Horizontal).toString(), QStringLiteral("會計科目"));
+        f->setDisplayLabel(QStringLiteral("科目"));
+        QCOMPARE(headers.count(), 1);
+        QCOMPARE(ds.headerData(0, Qt::Horizontal).toString(), QStringLiteral("科目"));
+        ds.close();
+        f->setDisplayLabel(QStringLiteral("代號"));
+        QCOMPARE(headers.count(), 1);
+        ds.createDataSet();
+        QCOMPARE(ds.headerData(0, Qt::Horizontal).toString(), QStringLiteral("代號"));
     }
 
     void dataSourceFollowsDataSetAndForgetsItWhenItGoes()

@@ -6,6 +6,7 @@
 #include "lookup/Getdata.h"
 #include "tests/fixture/Accessible.h"
 #include "tests/fixture/Fixture.h"
+#include "tests/fixture/ModelTester.h"
 #include "tests/fixture/PaintedText.h"
 #include "tests/fixture/ToolTips.h"
 #include "toolkit/app/ErrorBox.h"
@@ -75,6 +76,7 @@ struct AccountList {
             for (const FieldDef& d : accountList::fields())
                 cds.addField(d);
         }
+        fixture::watchAsModel(&cds);
         cds.open();
     }
 
@@ -82,6 +84,10 @@ struct AccountList {
     TFrmgetdata* createDialog()
     {
         TFrmgetdata* d = TFrmgetdata::CreateDialog();
+        // Its result sets (a search's rows, and the one kept for the next search), through every
+        // search, reset and re-pointing of the grid.
+        for (ClientDataSet* results : d->findChildren<ClientDataSet*>())
+            fixture::watchAsModel(results);
         d->SearchSource = &source;
         d->TableName = QStringLiteral("ACC_KIND");
         d->SearchDataSet = &cds;

@@ -3,6 +3,7 @@
 
 #include "tests/fixture/Accessible.h"
 #include "tests/fixture/Fixture.h"
+#include "tests/fixture/ModelTester.h"
 #include "tests/fixture/ToolTips.h"
 #include "toolkit/data/ClientDataSet.h"
 #include "toolkit/data/DataSource.h"
@@ -65,6 +66,11 @@ private:
 std::unique_ptr<ClientDataSet> makeTable(int rows)
 {
     auto ds = std::make_unique<ClientDataSet>();
+    // The tester walks the whole model after every row added: a large table is watched once it
+    // is filled.
+    const bool watchFilling = rows <= 1000;
+    if (watchFilling)
+        fixture::watchAsModel(ds.get());
     ds->setObjectName(QStringLiteral("Table"));
     ds->addFieldDef(QStringLiteral("CODE"), FieldType::String, 10);
     ds->addFieldDef(QStringLiteral("AMOUNT"), FieldType::Float);
@@ -75,6 +81,8 @@ std::unique_ptr<ClientDataSet> makeTable(int rows)
         ds->field(1)->setAsFloat(i * 1.5);
         ds->post();
     }
+    if (!watchFilling)
+        fixture::watchAsModel(ds.get());
     ds->first();
     return ds;
 }
@@ -86,6 +94,8 @@ struct Bound {
 
     explicit Bound(int rows, QSize size = QSize(300, 200)) : table(makeTable(rows))
     {
+        // The grid's models: the dataset (makeTable watches it) and its indicator column's rows.
+        fixture::watchAsModel(grid->verticalHeader()->model());
         source->setDataSet(table.get());
         grid->setDataSource(source.get());
         grid->resize(size);
@@ -125,6 +135,7 @@ int darkPixels(const QImage& image, const QRect& r)
 std::unique_ptr<ClientDataSet> valueTable(FieldType type, const QVariant& value)
 {
     auto ds = std::make_unique<ClientDataSet>();
+    fixture::watchAsModel(ds.get());
     ds->addFieldDef(QStringLiteral("VALUE"), type, type == FieldType::String ? 60 : 0);
     ds->createDataSet();
     for (int i = 0; i < 2; ++i) {
@@ -285,6 +296,7 @@ void TestDBGrid::repointedSource()
 {
     Bound b(10);
     ClientDataSet other;
+    fixture::watchAsModel(&other);
     other.addFieldDef(QStringLiteral("ACC_NO"), FieldType::String, 20);
     other.addFieldDef(QStringLiteral("ACC_NAME"), FieldType::String, 25);
     other.addFieldDef(QStringLiteral("KIND_CODE"), FieldType::String, 1);
@@ -320,6 +332,7 @@ void TestDBGrid::columnsFromFields()
 {
     // Persistent fields with labels, as a form designs them.
     ClientDataSet ds;
+    fixture::watchAsModel(&ds);
     toolkit::FieldDef no{QStringLiteral("ACC_NO"), FieldType::String, 20, true, QStringLiteral("會計科目")};
     toolkit::FieldDef amount{QStringLiteral("AMOUNT"), FieldType::Float, 0, false, QString()};
     ds.addField(no);

@@ -301,7 +301,9 @@ QVariant DataSet::valueAt(int row, int fieldIndex) const
 
 void DataSet::fieldLabelChanged(Field* f)
 {
-    Q_EMIT headerDataChanged(Qt::Horizontal, f->index(), f->index());
+    // A closed dataset has no columns: its design fields are shown again when it opens.
+    if (f->index() < columnCount())
+        Q_EMIT headerDataChanged(Qt::Horizontal, f->index(), f->index());
 }
 
 int DataSet::rowCount(const QModelIndex& parent) const
