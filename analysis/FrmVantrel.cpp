@@ -100,8 +100,15 @@ TFormVantrel::~TFormVantrel() = default;
 void TFormVantrel::createComponents()
 {
     setFont(toolkit::designFont(sansSerif(), -11));
+    createSkin();
+    createMonthTable();
+    createChart();
+    createQueries();
+}
 
-    // The skinned frame and the skin it takes its look from.
+// The skinned frame and the skin it takes its look from, which every control takes too.
+void TFormVantrel::createSkin()
+{
     bsCompressedStoredSkin1 = new toolkit::CompressedStoredSkin(this);
     bsCompressedStoredSkin1->setObjectName(QStringLiteral("bsCompressedStoredSkin1"));
     bsSkinData1 = new toolkit::SkinData(this);
@@ -143,8 +150,11 @@ void TFormVantrel::createComponents()
     auto* progressRow = new QHBoxLayout(bsSkinPanel3);
     progressRow->setContentsMargins(24, 0, 12, 0);
     progressRow->addWidget(Lb_Progress);
+}
 
-    // The month table and its grid.
+// The month table and its grid.
+void TFormVantrel::createMonthTable()
+{
     CDS_TMP = new toolkit::ClientDataSet(this);
     CDS_TMP->setObjectName(QStringLiteral("CDS_TMP"));
     DataSource1 = new toolkit::DataSource(this);
@@ -161,8 +171,10 @@ void TFormVantrel::createComponents()
     zebdbgrid1->setZebra(true);
     zebdbgrid1->setZebraColor(toolkit::colors::White);
     zebdbgrid1->setZebraFontColor(toolkit::colors::WindowText);
+}
 
-    // The chart.
+void TFormVantrel::createChart()
+{
     Chart1->setGradientVisible(true);
     Chart1->setBackWallColor(toolkit::colors::White);
     Chart1->setBackWallBrushClear(true);
@@ -181,8 +193,11 @@ void TFormVantrel::createComponents()
     Chart1->addSeries(Series1);
     // Twelve months: while a long press adds them one by one, each bar appears where it stays.
     Chart1->setReservedPoints(12);
+}
 
-    // The totals query.
+// The totals query; the account list, lent to the lookup dialog, and the name query.
+void TFormVantrel::createQueries()
+{
     auto connection = [] { return dataModPubConnection(); };
     SQLDataSet1 = new toolkit::SqlDataSet(this);
     SQLDataSet1->setObjectName(QStringLiteral("SQLDataSet1"));

@@ -103,6 +103,10 @@ protected:
 
 private:
     void createComponents();
+    void createSkin();
+    void createMonthTable();
+    void createChart();
+    void createQueries();
     void connectHandlers();
     // The account's name for the code in the account box; false when there is no such account.
     bool lookUpAccountName(QString* name);

@@ -7,6 +7,7 @@
 
 class FbConnection;
 class QSqlDriver;
+class QSqlQuery;
 
 namespace Firebird {
 class ITransaction;
@@ -42,6 +43,9 @@ public:
 
 private:
     FbArray() = default;
+    bool setElement(int type, int length, int charLength, unsigned char* asked);
+    bool readBounds(QSqlQuery& q, const QString& column, const QString& domain, int dimensions,
+                    std::vector<std::pair<int, int>>* bounds, QString* error);
     void buildSdl(const QString& relation, const QString& field, unsigned char blrType, unsigned length,
                   const std::vector<std::pair<int, int>>& bounds);
 

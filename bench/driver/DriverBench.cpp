@@ -390,14 +390,14 @@ private:
 
 } // namespace
 
-int main(int argc, char** argv)
+// Several runs and only their summary, unless told otherwise; interleaved, so that a slow spell of
+// the machine does not fall on one way only.
+void initializeBenchmark(int argc, char** argv)
 {
-    // Several runs and only their summary, unless told otherwise.
     std::vector<char*> args(argv, argv + argc);
     bool reps = false;
     for (int i = 1; i < argc; ++i)
         reps = reps || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
-    // Interleaved, so that a slow spell of the machine does not fall on one way only.
     static char repetitions[] = "--benchmark_repetitions=9";
     static char aggregates[] = "--benchmark_report_aggregates_only=true";
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
@@ -409,6 +409,49 @@ int main(int argc, char** argv)
     int benchArgc = int(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&benchArgc, args.data());
+}
+
+// The month totals and the account kinds of one place, through our driver, QIBASE (when there is
+// one) and plain calls on the client library.
+void registerWays(const char* label, const QSqlDatabase& ours, const QSqlDatabase& theirs, bool qibase,
+                  PlainClient* plain, const MonthTexts& texts)
+{
+    const std::string months = std::string("months/") + label + "/";
+    const std::string kinds = std::string("ACC_KIND/") + label + "/";
+    benchmark::RegisterBenchmark((months + "ours").c_str(), [ours, &texts](benchmark::State& s) {
+        for (auto _ : s)
+            benchmark::DoNotOptimize(monthsQt(ours, texts));
+    })->Unit(benchmark::kMicrosecond)->UseRealTime();
+    if (qibase) {
+        benchmark::RegisterBenchmark((months + "QIBASE").c_str(), [theirs, &texts](benchmark::State& s) {
+            for (auto _ : s)
+                benchmark::DoNotOptimize(monthsQt(theirs, texts));
+        })->Unit(benchmark::kMicrosecond)->UseRealTime();
+    }
+    benchmark::RegisterBenchmark((months + "plain").c_str(), [plain](benchmark::State& s) {
+        for (auto _ : s)
+            benchmark::DoNotOptimize(plain->months());
+    })->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+    benchmark::RegisterBenchmark((kinds + "ours").c_str(), [ours](benchmark::State& s) {
+        for (auto _ : s)
+            benchmark::DoNotOptimize(kindsQt(ours));
+    })->Unit(benchmark::kMillisecond)->UseRealTime();
+    if (qibase) {
+        benchmark::RegisterBenchmark((kinds + "QIBASE").c_str(), [theirs](benchmark::State& s) {
+            for (auto _ : s)
+                benchmark::DoNotOptimize(kindsQt(theirs));
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+    benchmark::RegisterBenchmark((kinds + "plain").c_str(), [plain](benchmark::State& s) {
+        for (auto _ : s)
+            benchmark::DoNotOptimize(plain->kinds());
+    })->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+int main(int argc, char** argv)
+{
+    initializeBenchmark(argc, argv);
 
     QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/vantrel-bench-XXXXXX"));
     if (!temp.isValid())
@@ -479,38 +522,7 @@ int main(int argc, char** argv)
             const double total = monthsQt(ours, texts);
             if (plain->months() != total || (qibase && monthsQt(theirs, texts) != total))
                 die(QStringLiteral("the three ways disagree on the month totals"));
-
-            const std::string months = std::string("months/") + w.label + "/";
-            const std::string kinds = std::string("ACC_KIND/") + w.label + "/";
-            benchmark::RegisterBenchmark((months + "ours").c_str(), [ours, &texts](benchmark::State& s) {
-                for (auto _ : s)
-                    benchmark::DoNotOptimize(monthsQt(ours, texts));
-            })->Unit(benchmark::kMicrosecond)->UseRealTime();
-            if (qibase) {
-                benchmark::RegisterBenchmark((months + "QIBASE").c_str(), [theirs, &texts](benchmark::State& s) {
-                    for (auto _ : s)
-                        benchmark::DoNotOptimize(monthsQt(theirs, texts));
-                })->Unit(benchmark::kMicrosecond)->UseRealTime();
-            }
-            benchmark::RegisterBenchmark((months + "plain").c_str(), [plain](benchmark::State& s) {
-                for (auto _ : s)
-                    benchmark::DoNotOptimize(plain->months());
-            })->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-            benchmark::RegisterBenchmark((kinds + "ours").c_str(), [ours](benchmark::State& s) {
-                for (auto _ : s)
-                    benchmark::DoNotOptimize(kindsQt(ours));
-            })->Unit(benchmark::kMillisecond)->UseRealTime();
-            if (qibase) {
-                benchmark::RegisterBenchmark((kinds + "QIBASE").c_str(), [theirs](benchmark::State& s) {
-                    for (auto _ : s)
-                        benchmark::DoNotOptimize(kindsQt(theirs));
-                })->Unit(benchmark::kMillisecond)->UseRealTime();
-            }
-            benchmark::RegisterBenchmark((kinds + "plain").c_str(), [plain](benchmark::State& s) {
-                for (auto _ : s)
-                    benchmark::DoNotOptimize(plain->kinds());
-            })->Unit(benchmark::kMillisecond)->UseRealTime();
+            registerWays(w.label, ours, theirs, qibase, plain, texts);
         }
 
         RatioReporter reporter;

@@ -132,9 +132,42 @@ char* put64(char* out, std::uint64_t v)
 // from the value's own characters to UTF-8 with no copy in between.
 const char* RecordStore::encode(const QVariant* values)
 {
+    const std::size_t bound = prepareBytes(values);
+    if (bound > m_freeLeft) {
+        const std::size_t size = std::max(BlockSize, bound);
+        m_blocks.emplace_back(new char[size]);
+        m_blockSizes.push_back(size);
+        m_free = m_blocks.back().get();
+        m_freeLeft = size;
+    }
+    char* const start = m_free;
+    char* p = start;
+    for (std::size_t c = 0; c < m_types.size(); ++c) {
+        const QVariant& v = values[c];
+        const FieldType t = m_types[c];
+        const bool null = v.isNull() || !v.isValid();
+        if (isBytesType(t)) {
+            if (null)
+                *p++ = 0;
+            else
+                p = putBytes(p, c);
+            continue;
+        }
+        *p++ = null ? 0 : 1;
+        if (!null)
+            p = putFixed(p, t, v);
+    }
+    const auto used = std::size_t(p - start);
+    m_free += used;
+    m_freeLeft -= used;
+    return start;
+}
+
+// What each text and binary column of the row holds, and room enough for the whole row.
+std::size_t RecordStore::prepareBytes(const QVariant* values)
+{
     const std::size_t columns = m_types.size();
     m_text.resize(columns);
-    // What each text column holds, and room enough for the row.
     std::size_t bound = 0;
     for (std::size_t c = 0; c < columns; ++c) {
         const QVariant& v = values[c];
@@ -160,75 +193,54 @@ const char* RecordStore::encode(const QVariant* values)
             bound += 3 * std::size_t(text->size());
         }
     }
-    if (bound > m_freeLeft) {
-        const std::size_t size = std::max(BlockSize, bound);
-        m_blocks.emplace_back(new char[size]);
-        m_blockSizes.push_back(size);
-        m_free = m_blocks.back().get();
-        m_freeLeft = size;
+    return bound;
+}
+
+// Column c's text (as UTF-8) or bytes, as prepareBytes found them.
+char* RecordStore::putBytes(char* p, std::size_t c)
+{
+    TextColumn& column = m_text[c];
+    if (m_types[c] == FieldType::Blob) {
+        const QByteArray& bytes = column.bytes;
+        p = putVarint(p, std::uint64_t(bytes.size()) + 1);
+        std::memcpy(p, bytes.constData(), std::size_t(bytes.size()));
+        p += bytes.size();
+        column.bytes.clear();
+        return p;
     }
-    char* const start = m_free;
-    char* p = start;
-    for (std::size_t c = 0; c < columns; ++c) {
-        const QVariant& v = values[c];
-        const FieldType t = m_types[c];
-        const bool null = v.isNull() || !v.isValid();
-        if (isBytesType(t)) {
-            if (null) {
-                *p++ = 0;
-                continue;
-            }
-            if (t == FieldType::Blob) {
-                const QByteArray& bytes = m_text[c].bytes;
-                p = putVarint(p, std::uint64_t(bytes.size()) + 1);
-                std::memcpy(p, bytes.constData(), std::size_t(bytes.size()));
-                p += bytes.size();
-                m_text[c].bytes.clear();
-            } else {
-                const QString& text = *m_text[c].text;
-                const auto* units = reinterpret_cast<const char16_t*>(text.constData());
-                p = putVarint(p, utf8Length(units, text.size()) + 1);
-                p = putUtf8(p, units, text.size());
-                m_text[c].text = nullptr;
-                m_text[c].converted.clear();
-            }
-            continue;
-        }
-        *p++ = null ? 0 : 1;
-        if (null)
-            continue;
-        switch (t) {
-        case FieldType::Boolean:
-            *p++ = v.toBool() ? 1 : 0;
-            break;
-        case FieldType::Float: {
-            const double d = v.toDouble();
-            std::uint64_t bits;
-            std::memcpy(&bits, &d, 8);
-            p = put64(p, bits);
-            break;
-        }
-        case FieldType::Date:
-            p = put64(p, std::uint64_t(v.toDate().toJulianDay()));
-            break;
-        case FieldType::Time:
-            p = put64(p, std::uint64_t(v.toTime().msecsSinceStartOfDay()));
-            break;
-        case FieldType::DateTime: {
-            const QDateTime dt = v.toDateTime();
-            // date and time kept apart, so no time zone enters the stored value
-            p = put64(p, (std::uint64_t(dt.date().toJulianDay()) << 27) | std::uint64_t(dt.time().msecsSinceStartOfDay()));
-            break;
-        }
-        default: // Integer, LargeInt
-            p = put64(p, std::uint64_t(v.toLongLong()));
-            break;
-        }
+    const QString& text = *column.text;
+    const auto* units = reinterpret_cast<const char16_t*>(text.constData());
+    p = putVarint(p, utf8Length(units, text.size()) + 1);
+    p = putUtf8(p, units, text.size());
+    column.text = nullptr;
+    column.converted.clear();
+    return p;
+}
+
+char* RecordStore::putFixed(char* p, FieldType t, const QVariant& v)
+{
+    switch (t) {
+    case FieldType::Boolean:
+        *p++ = v.toBool() ? 1 : 0;
+        return p;
+    case FieldType::Float: {
+        const double d = v.toDouble();
+        std::uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        return put64(p, bits);
     }
-    const auto used = std::size_t(p - start);
-    m_free += used;
-    m_freeLeft -= used;
-    return start;
+    case FieldType::Date:
+        return put64(p, std::uint64_t(v.toDate().toJulianDay()));
+    case FieldType::Time:
+        return put64(p, std::uint64_t(v.toTime().msecsSinceStartOfDay()));
+    case FieldType::DateTime: {
+        const QDateTime dt = v.toDateTime();
+        // date and time kept apart, so no time zone enters the stored value
+        return put64(p, (std::uint64_t(dt.date().toJulianDay()) << 27) | std::uint64_t(dt.time().msecsSinceStartOfDay()));
+    }
+    default: // Integer, LargeInt
+        return put64(p, std::uint64_t(v.toLongLong()));
+    }
 }
 
 void RecordStore::appendRow(const QVariant* values)

@@ -35,6 +35,9 @@ public:
 
 private:
     const char* encode(const QVariant* values);
+    std::size_t prepareBytes(const QVariant* values);
+    char* putBytes(char* p, std::size_t column);
+    static char* putFixed(char* p, FieldType t, const QVariant& v);
     static const char* skip(FieldType t, const char* p);
     static QVariant decode(FieldType t, const char* p);
 

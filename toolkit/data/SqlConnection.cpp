@@ -187,32 +187,8 @@ void SqlConnection::open()
     }
     if (!m_settingsError.isEmpty())
         throw Error(m_settingsError);
-    QString libraryName = m_libraryName;
-    QString vendorLib = m_vendorLib;
-    QString getDriverFunc = m_getDriverFunc;
-    if (m_loadParamsOnConnect) {
-        if (!m_paramsLoaded)
-            loadParams();
-        const QString driverName = param(QStringLiteral("DriverName"));
-        if (driverName.isEmpty())
-            throw Error(tr("Missing DriverName property"));
-        m_driverName = driverName;
-        const IniFile drivers = loadIni(m_driversFile);
-        const QString driversDir = QFileInfo(m_driversFile).absolutePath();
-        libraryName = resolvedLibrary(drivers.value(driverName, QStringLiteral("LibraryName")), driversDir);
-        vendorLib = resolvedLibrary(drivers.value(driverName, QStringLiteral("VendorLib")), driversDir);
-        getDriverFunc = drivers.value(driverName, QStringLiteral("GetDriverFunc"));
-    } else if (m_driverName.isEmpty()) {
-        throw Error(tr("Missing DriverName property"));
-    }
-    if (libraryName.isEmpty() || vendorLib.isEmpty())
-        throw Error(tr("DLL/Shared Library Name not Set"));
-    const QString database = param(QStringLiteral("Database"));
-    if (database.isEmpty())
-        throw Error(tr("Missing Database property"));
-    // The client would attach the part before the NUL, another database than the one named.
-    if (database.contains(QChar(0)))
-        throw Error(tr("Database contains a NUL character"));
+    const Driver d = driverToOpen();
+    const QString database = databaseToOpen();
     // Only a server can leave a wait unanswered: an embedded database's waits are the disk's.
     const bool remote = !DatabaseFile::isEmbedded(database);
     if (!remote) {
@@ -224,11 +200,11 @@ void SqlConnection::open()
     m_connectTimeout = connectTimeout;
     m_queryTimeout = secondsParam(QStringLiteral("QueryTimeout"), DefaultQueryTimeout);
 
-    m_libraryName = libraryName;
-    m_vendorLib = vendorLib;
-    m_getDriverFunc = getDriverFunc;
-    const bool ownDriver = isProjectDriver(getDriverFunc);
-    QString options = connectOptions(getDriverFunc);
+    m_libraryName = d.libraryName;
+    m_vendorLib = d.vendorLib;
+    m_getDriverFunc = d.getDriverFunc;
+    const bool ownDriver = isProjectDriver(d.getDriverFunc);
+    QString options = connectOptions(d.getDriverFunc);
     if (ownDriver)
         options += QStringLiteral(";CONNECT_TIMEOUT=%1").arg(connectTimeout);
 
@@ -239,12 +215,56 @@ void SqlConnection::open()
     // even while the attach waits.
     SignalGuard signalGuard;
     QString pluginFile;
-    QSqlDriver* driver = createDriver(libraryName, getDriverFunc, vendorLib, &pluginFile);
+    QSqlDriver* driver = createDriver(d.libraryName, d.getDriverFunc, d.vendorLib, &pluginFile);
     // Qt's driver is linked against the client library: its entry points are found through it.
-    m_client = std::make_unique<ClientLibrary>(ownDriver ? vendorLib : pluginFile);
+    m_client = std::make_unique<ClientLibrary>(ownDriver ? d.vendorLib : pluginFile);
     m_client->takeSignalsNow();
     signalGuard.restore();
 
+    attach(driver, database, options, remote, ownDriver);
+    m_open = true;
+    m_broken = false;
+    Q_EMIT connectedChanged(true);
+}
+
+SqlConnection::Driver SqlConnection::driverToOpen()
+{
+    Driver d{m_libraryName, m_vendorLib, m_getDriverFunc};
+    if (m_loadParamsOnConnect) {
+        if (!m_paramsLoaded)
+            loadParams();
+        const QString driverName = param(QStringLiteral("DriverName"));
+        if (driverName.isEmpty())
+            throw Error(tr("Missing DriverName property"));
+        m_driverName = driverName;
+        const IniFile drivers = loadIni(m_driversFile);
+        const QString driversDir = QFileInfo(m_driversFile).absolutePath();
+        d.libraryName = resolvedLibrary(drivers.value(driverName, QStringLiteral("LibraryName")), driversDir);
+        d.vendorLib = resolvedLibrary(drivers.value(driverName, QStringLiteral("VendorLib")), driversDir);
+        d.getDriverFunc = drivers.value(driverName, QStringLiteral("GetDriverFunc"));
+    } else if (m_driverName.isEmpty()) {
+        throw Error(tr("Missing DriverName property"));
+    }
+    if (d.libraryName.isEmpty() || d.vendorLib.isEmpty())
+        throw Error(tr("DLL/Shared Library Name not Set"));
+    return d;
+}
+
+QString SqlConnection::databaseToOpen() const
+{
+    const QString database = param(QStringLiteral("Database"));
+    if (database.isEmpty())
+        throw Error(tr("Missing Database property"));
+    // The client would attach the part before the NUL, another database than the one named.
+    if (database.contains(QChar(0)))
+        throw Error(tr("Database contains a NUL character"));
+    return database;
+}
+
+void SqlConnection::attach(QSqlDriver* driver, const QString& database, const QString& options, bool remote,
+                           bool ownDriver)
+{
+    const int connectTimeout = m_connectTimeout;
     QString failure;
     qint64 code = 0;
     {
@@ -285,9 +305,6 @@ void SqlConnection::open()
         m_watchdog.stop();
         throw Error(failure, code);
     }
-    m_open = true;
-    m_broken = false;
-    Q_EMIT connectedChanged(true);
 }
 
 void SqlConnection::close()

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class QSqlDriver;
+
 namespace toolkit {
 
 class ClientLibrary;
@@ -86,6 +88,16 @@ Q_SIGNALS:
     void attachingChanged(bool attaching);
 
 private:
+    // The driver's plugin, its key and the client library: from the definitions files, or as set.
+    struct Driver {
+        QString libraryName;
+        QString vendorLib;
+        QString getDriverFunc;
+    };
+    Driver driverToOpen();
+    QString databaseToOpen() const;
+    // Attaches within ConnectTimeout; throws Error.
+    void attach(QSqlDriver* driver, const QString& database, const QString& options, bool remote, bool ownDriver);
     void locateDefinitions();
     void loadParams();
     QString connectOptions(const QString& driverKey) const;
