@@ -40,7 +40,7 @@ start_host() {
 }
 
 # dialog NAME: waits for the dialog, keeps a picture, leaves through the exit button by keyboard
-# (back from the year box past the grid to the exit button, as on Linux).
+# (back from the year box past the chart and the grid to the exit button, as on Linux).
 dialog() {
   local win
   win=$(e2e_window '收入費用分析') || e2e_fail "$1: no dialog window"
@@ -48,7 +48,7 @@ dialog() {
   STARTED=
   e2e_focus "$win"
   e2e_step "$1"
-  e2e_keys shift+Tab shift+Tab space
+  e2e_keys shift+Tab shift+Tab shift+Tab space
   e2e_wait_gone "$win" || e2e_fail "$1: the exit button did not close the dialog"
 }
 
@@ -72,7 +72,7 @@ modules_from_site() {
   local site dll
   site=$(winpath "$SITE")
   for dll in VantrelCore.dll Qt6CoreVantrel.dll Qt6GuiVantrel.dll Qt6WidgetsVantrel.dll Qt6SqlVantrel.dll \
-             libstdc++-6.dll platforms\\qwindowsVantrel.dll; do
+             Qt6PrintSupportVantrel.dll libstdc++-6.dll platforms\\qwindowsVantrel.dll; do
     local lines
     lines=$(tr -d '\r' <"$OUT/host.log" | grep -iF "\\${dll##*\\}" | grep '^module: ' || true)
     [ "$(printf '%s\n' "$lines" | grep -c .)" = 1 ] || e2e_fail "$dll loaded $(printf '%s\n' "$lines" | grep -c .) times: $lines"
