@@ -230,9 +230,12 @@ private Q_SLOTS:
         const QString path = m_dir.filePath(QStringLiteral("收入費用分析_2025_7111.png"));
         QTRY_VERIFY(QFile::exists(path));
         QCOMPARE(proposed, QFileInfo(path).fileName());
-        QImageReader reader(path);
-        QCOMPARE(reader.format(), QByteArray("png"));
-        const QImage png = reader.read();
+        QImage png;
+        {
+            QImageReader reader(path);
+            QCOMPARE(reader.format(), QByteArray("png"));
+            png = reader.read();
+        }
         QCOMPARE(png.size(), form->Chart1->size() * form->Chart1->devicePixelRatioF());
         // A pixel in the middle of each bar drawn with height: the bar's colour.
         int checked = 0;
@@ -267,22 +270,19 @@ private Q_SLOTS:
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);
         QVERIFY(form->Chart1Actions->printTo(&printer));
-        QVERIFY2(fixture::pdf::available(), "pdftotext is missing (Debian package poppler-utils)");
-        QCOMPARE(fixture::pdf::pages(path), 1);
-        const QString text = fixture::pdf::text(path);
-        QVERIFY2(text.contains(QStringLiteral("收入費用分析")), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("查詢年度 2025")), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("會計科目 4101 銷貨收入")), qPrintable(text));
-        const QStringList heading = form->report().heading;
-        QCOMPARE(heading, (QStringList{QStringLiteral("收入費用分析"), QStringLiteral("查詢年度 2025　會計科目 4101 銷貨收入")}));
-        QVERIFY(!text.contains(QStringLiteral("2024")));
-        const QStringList words = fixture::pdf::words(path);
+        QCOMPARE(form->report().heading,
+                 (QStringList{QStringLiteral("收入費用分析"), QStringLiteral("查詢年度 2025　會計科目 4101 銷貨收入")}));
+        fixture::pdf::Expected e;
+        e.pages = 1;
+        e.images = 0;
+        e.phrases = form->report().heading;
         for (const QStringList& cells : grid) {
-            QVERIFY(words.contains(cells.at(0)));
-            QVERIFY(words.contains(cells.at(0) + QStringLiteral("月")));
-            // In the table and as the bar's mark.
-            QVERIFY2(words.count(cells.at(1)) >= 2, qPrintable(cells.at(1)));
+            e.words << cells.at(0) << cells.at(0) + QStringLiteral("月");
+            e.twice << cells.at(1); // in the table and as the bar's mark
         }
+        const QString wrong = fixture::pdf::check(path, e, QStringLiteral("printed"));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QVERIFY(!fixture::pdf::text(path).contains(QStringLiteral("2024")));
         QVERIFY(QFile::remove(path));
     }
 

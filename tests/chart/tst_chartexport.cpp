@@ -157,6 +157,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         m_oldHook = toolkit::setErrorBoxHook(&recordError);
+        fixture::pdf::startSuite();
     }
     void cleanupTestCase() { toolkit::setErrorBoxHook(m_oldHook); }
     void init()
@@ -263,9 +264,13 @@ private Q_SLOTS:
         const QString file = path(name);
         QString error;
         QVERIFY2(f.actions->save(file, &error), qPrintable(error));
-        QImageReader reader(file);
-        QCOMPARE(reader.format(), QByteArray("png"));
-        const QImage png = reader.read();
+        QImage png;
+        {
+            // Closed before the file goes: Windows keeps an open file.
+            QImageReader reader(file);
+            QCOMPARE(reader.format(), QByteArray("png"));
+            png = reader.read();
+        }
         QCOMPARE(png.size(), size);
         QCOMPARE(middleOf(png, f.chart->barRect(0, 0)), QColor(Qt::blue));
         QCOMPARE(middleOf(png, f.chart->barRect(0, 9)), QColor(Qt::red));
@@ -273,33 +278,26 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(file));
     }
 
-    // Lines and text, not a picture: the labels and the marks read back as text, no raster image.
+    // Lines and text, not a picture: the labels and the marks read back as text, no raster image;
+    // a page the chart's size, at 96 pixels an inch.
     void savedPdfHasVectorText()
     {
         FormChart f;
         const QString file = path(QStringLiteral("chart.pdf"));
         QString error;
         QVERIFY2(f.actions->save(file, &error), qPrintable(error));
-        QCOMPARE(head(file, 5), QByteArray("%PDF-"));
         const auto removeFile = qScopeGuard([&] { QFile::remove(file); });
-        if (!fixture::pdf::available()) {
-#ifdef Q_OS_WIN
-            QSKIP("no poppler tools under Wine to read the PDF back");
-#else
-            QFAIL("pdftotext is missing (Debian package poppler-utils)");
-#endif
-        }
-        const QStringList words = fixture::pdf::words(file);
+        QCOMPARE(head(file, 5), QByteArray("%PDF-"));
+        fixture::pdf::Expected e;
+        e.pages = 1;
+        e.images = 0;
+        e.pageSize = QSizeF(590 * 0.75, 364 * 0.75);
         for (int i = 0; i < 12; ++i)
-            QVERIFY2(words.contains(monthLabel(i)), qPrintable(monthLabel(i) + QStringLiteral(" in ") + words.join(u' ')));
+            e.words << monthLabel(i);
         for (const double v : twelveMonths())
-            QVERIFY2(words.contains(toolkit::floatToStr(v)), qPrintable(toolkit::floatToStr(v)));
-        QCOMPARE(fixture::pdf::images(file), 0);
-        QCOMPARE(fixture::pdf::pages(file), 1);
-        // A page the chart's size: 96 pixels an inch.
-        const QSizeF page = fixture::pdf::pageSize(file);
-        QVERIFY2(std::abs(page.width() - 590 * 0.75) < 1 && std::abs(page.height() - 364 * 0.75) < 1,
-                 qPrintable(QStringLiteral("%1 x %2").arg(page.width()).arg(page.height())));
+            e.words << toolkit::floatToStr(v);
+        const QString wrong = fixture::pdf::check(file, e, QStringLiteral("chart"));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     // The page the print dialog prints, here into a PDF file through the same call: one page with
@@ -308,10 +306,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("paper");
         QTest::addColumn<int>("orientation");
-        QTest::newRow("A4 portrait") << int(QPageSize::A4) << int(QPageLayout::Portrait);
-        QTest::newRow("Letter portrait") << int(QPageSize::Letter) << int(QPageLayout::Portrait);
-        QTest::newRow("A4 landscape") << int(QPageSize::A4) << int(QPageLayout::Landscape);
-        QTest::newRow("A5 landscape") << int(QPageSize::A5) << int(QPageLayout::Landscape);
+        QTest::newRow("A4-portrait") << int(QPageSize::A4) << int(QPageLayout::Portrait);
+        QTest::newRow("Letter-portrait") << int(QPageSize::Letter) << int(QPageLayout::Portrait);
+        QTest::newRow("A4-landscape") << int(QPageSize::A4) << int(QPageLayout::Landscape);
+        QTest::newRow("A5-landscape") << int(QPageSize::A5) << int(QPageLayout::Landscape);
     }
     void printedPage()
     {
@@ -326,27 +324,18 @@ private Q_SLOTS:
         printer.setPageOrientation(QPageLayout::Orientation(orientation));
         QVERIFY(f.actions->printTo(&printer));
         const auto removeFile = qScopeGuard([&] { QFile::remove(file); });
-        if (!fixture::pdf::available()) {
-#ifdef Q_OS_WIN
-            QSKIP("no poppler tools under Wine to read the PDF back");
-#else
-            QFAIL("pdftotext is missing (Debian package poppler-utils)");
-#endif
-        }
-        QCOMPARE(fixture::pdf::pages(file), 1);
-        const QString text = fixture::pdf::text(file);
-        QVERIFY2(text.contains(QStringLiteral("收入費用分析")), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("查詢年度 2025")), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("會計科目 4101 銷貨收入")), qPrintable(text));
-        const QStringList words = fixture::pdf::words(file);
-        QVERIFY(words.contains(QStringLiteral("收支金額")));
+        fixture::pdf::Expected e;
+        e.pages = 1;
+        e.images = 0;
+        e.pageSize = printer.pageLayout().fullRect(QPageLayout::Point).size();
+        e.phrases = QStringList{QStringLiteral("收入費用分析"), QStringLiteral("查詢年度 2025　會計科目 4101 銷貨收入")};
+        e.words << QStringLiteral("收支金額");
         for (int i = 0; i < 12; ++i) {
-            QVERIFY(words.contains(monthLabel(i)));               // the chart's labels
-            QVERIFY(words.contains(monthLabel(i).left(2)));       // the table's months
-            // Each total twice: the chart's mark and the table's cell.
-            QVERIFY2(words.count(f.series->markText(i)) >= 2, qPrintable(f.series->markText(i)));
+            e.words << monthLabel(i) << monthLabel(i).left(2); // the chart's labels, the table's months
+            e.twice << f.series->markText(i);                  // the bar's mark and the table's cell
         }
-        QCOMPARE(fixture::pdf::images(file), 0);
+        const QString wrong = fixture::pdf::check(file, e, QStringLiteral("printed-") + QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     // The preview is the print dialog's way in: it shows the same page.
