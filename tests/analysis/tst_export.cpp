@@ -321,6 +321,15 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QTRY_COMPARE(focusName(), name);
         }
+        // Enter and Esc on the chart do nothing: no query, no closing.
+        form->Chart1->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(focusName(), QStringLiteral("Chart1"));
+        QTest::keyClick(form->Chart1, Qt::Key_Return);
+        QTest::keyClick(form->Chart1, Qt::Key_Escape);
+        QCOMPARE(form->Series1->count(), 0);
+        QVERIFY(form->isVisible());
+        form->bsSkinEdit1->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(focusName(), QStringLiteral("bsSkinEdit1"));
         QTest::mouseClick(form->Chart1, Qt::LeftButton, {}, QPoint(50, 50));
         QTest::qWait(50);
         QCOMPARE(focusName(), QStringLiteral("bsSkinEdit1"));
