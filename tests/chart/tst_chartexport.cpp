@@ -24,11 +24,14 @@
 #include <QMenu>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPointer>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -338,24 +341,51 @@ private Q_SLOTS:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
-    // The preview is the print dialog's way in: it shows the same page.
+    // The preview is the print dialog's way in: it shows the same page, and Ctrl+P there opens the
+    // print dialog, its toolbar taking no focus. Windows' print and file dialogs are the system's,
+    // which no Qt event loop sees: there the shortcut is checked, not pressed.
     void printShowsThePreview()
     {
         FormChart f;
         f.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
         bool shown = false;
-        bool painted = false;
-        fixture::whenModal(QStringLiteral("PrintPreview"), [&](QWidget* w) {
-            auto* preview = qobject_cast<QPrintPreviewDialog*>(w);
-            shown = preview && preview->windowTitle() == QStringLiteral("預覽列印");
-            // The preview asked for the page as it opened.
-            painted = fixture::waitFor([&] { return preview && preview->findChildren<QWidget*>().size() > 3; }, 5000);
-            w->close();
+        int pages = -1;
+        QString next; // the window Ctrl+P brought up over the preview
+        QTimer poll;
+        QPointer<QWidget> preview;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            if (!preview && modal->objectName() == QLatin1String("PrintPreview")) {
+                preview = modal;
+                shown = modal->windowTitle() == QStringLiteral("預覽列印");
+                auto* widget = modal->findChild<QPrintPreviewWidget*>();
+                pages = widget ? widget->pageCount() : -1;
+#ifdef Q_OS_WIN
+                for (QAction* a : modal->findChildren<QAction*>()) {
+                    if (a->shortcut() == QKeySequence(QKeySequence::Print))
+                        next = QStringLiteral("QPrintDialog");
+                }
+                modal->close();
+#else
+                // Queued: the print dialog's own loop must run this timer again to close it.
+                QTimer::singleShot(0, modal, [modal] { QTest::keyClick(modal, Qt::Key_P, Qt::ControlModifier); });
+#endif
+            } else if (preview && modal != preview && next.isEmpty()) {
+                next = QString::fromLatin1(modal->metaObject()->className());
+                modal->close();
+                preview->close();
+            }
         });
+        poll.start(20);
         f.actions->printAction()->trigger();
+        poll.stop();
         QVERIFY(shown);
-        QVERIFY(painted);
+        QCOMPARE(pages, 1);
+        QVERIFY2(next == QLatin1String("QPrintDialog") || next == QLatin1String("QUnixPrintDialog"),
+                 qPrintable(next));
         QVERIFY(g_errors.isEmpty());
     }
 

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -193,6 +194,15 @@ void ChartActions::print()
     QPrintPreviewDialog preview(&printer, m_chart->window());
     preview.setObjectName(QStringLiteral("PrintPreview"));
     preview.setWindowTitle(QStringLiteral("預覽列印"));
+    // The preview's toolbar takes no focus: its print button gets Ctrl+P, for the keyboard.
+    const QString printText = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+    for (QAction* a : preview.findChildren<QAction*>()) {
+        if (a->text() == printText) {
+            a->setShortcut(QKeySequence::Print);
+            a->setToolTip(a->text() + QStringLiteral(" (") + a->shortcut().toString(QKeySequence::NativeText)
+                          + QLatin1Char(')'));
+        }
+    }
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, &preview](QPrinter* target) {
         guard(&preview, [&] {
             if (!printTo(target))
