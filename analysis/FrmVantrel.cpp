@@ -13,6 +13,8 @@
 #include "toolkit/app/WaitCursor.h"
 #include "toolkit/chart/BarSeries.h"
 #include "toolkit/chart/Chart.h"
+#include "toolkit/chart/ChartActions.h"
+#include "toolkit/chart/ChartReport.h"
 #include "toolkit/data/ClientDataSet.h"
 #include "toolkit/data/DataSetProvider.h"
 #include "toolkit/data/DataSource.h"
@@ -29,7 +31,9 @@
 #include "toolkit/skin/SkinMessage.h"
 #include "toolkit/skin/SkinPanel.h"
 #include "toolkit/skin/SkinStdLabel.h"
+#include "toolkit/widgets/GridActions.h"
 #include "toolkit/widgets/GridColumn.h"
+#include "toolkit/widgets/GridTable.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -181,6 +185,18 @@ void TFormVantrel::createComponents()
     // Twelve months: while a long press adds them one by one, each bar appears where it stays.
     Chart1->setReservedPoints(12);
 
+    // Copy, export, save and print: each from its control's context menu, which the keyboard opens
+    // too. The chart comes after the grid in the tab order (Tab only: a click leaves the focus where
+    // it is).
+    zebdbgrid1Actions = new toolkit::GridActions(zebdbgrid1, toolkit::GridTable::Rows::All,
+                                                 toolkit::GridActions::Menu::CopyAndExport);
+    zebdbgrid1Actions->setFileName([this] { return exportName(); });
+    Chart1->setFocusPolicy(Qt::TabFocus);
+    setTabOrder(zebdbgrid1, Chart1);
+    Chart1Actions = new toolkit::ChartActions(Chart1);
+    Chart1Actions->setReport([this] { return report(); });
+    Chart1Actions->setFileName([this] { return exportName(); });
+
     // The totals query.
     auto connection = [] { return dataModPubConnection(); };
     SQLDataSet1 = new toolkit::SqlDataSet(this);
@@ -278,6 +294,9 @@ void TFormVantrel::bsSkinButton1Click()
     SQLDataSet1->keepStatement();
     const QString year = bsSkinEdit1->text();
     const QString code = Ed_AccNo->text();
+    m_shownYear = year;
+    m_shownCode = code;
+    m_shownName = bsSkinEdit2->text();
     QElapsedTimer clock;
     clock.start();
     Series1->clear();
@@ -365,6 +384,41 @@ void TFormVantrel::done(int result)
         return;
     }
     QDialog::done(result);
+}
+
+toolkit::ChartReport TFormVantrel::report() const
+{
+    toolkit::ChartReport r;
+    r.heading << windowTitle();
+    QStringList about;
+    if (!m_shownYear.isEmpty())
+        about << QStringLiteral("查詢年度 %1").arg(m_shownYear);
+    const QString account = QStringList{m_shownCode, m_shownName}.join(QLatin1Char(' ')).trimmed();
+    if (!account.isEmpty())
+        about << QStringLiteral("會計科目 %1").arg(account);
+    if (!about.isEmpty())
+        r.heading << about.join(QStringLiteral("　"));
+    const toolkit::GridTable table = toolkit::GridTable::of(*zebdbgrid1, toolkit::GridTable::Rows::All);
+    r.columnTitles = table.titles();
+    for (int row = 0; row < table.rowCount(); ++row) {
+        QStringList cells;
+        for (int c = 0; c < table.columnCount(); ++c)
+            cells << table.text(row, c);
+        r.rows << cells;
+    }
+    for (int c = 0; c < table.columnCount(); ++c)
+        if (table.isFigureColumn(c))
+            r.figureColumns << c;
+    return r;
+}
+
+QString TFormVantrel::exportName() const
+{
+    QStringList parts{windowTitle()};
+    for (const QString& s : {m_shownYear, m_shownCode})
+        if (!s.trimmed().isEmpty())
+            parts << s.trimmed();
+    return parts.join(QLatin1Char('_'));
 }
 
 void TFormVantrel::bsSkinButton2Click()

@@ -10,6 +10,7 @@
 #include "toolkit/data/DataSetProvider.h"
 #include "toolkit/data/DataSource.h"
 #include "toolkit/data/SqlDataSet.h"
+#include "toolkit/widgets/GridActions.h"
 #include "toolkit/widgets/GridColumn.h"
 #include "toolkit/widgets/SqlIdentifier.h"
 
@@ -102,6 +103,8 @@ TFrmgetdata::TFrmgetdata()
     grid->setFixedColor(toolkit::colors::ButtonFace);
     grid->setAlternateColor(toolkit::colors::LightYellow);
     grid->setBackgroundImage(QImage(QStringLiteral(":/lookup/images/gridback.png")));
+    // Ctrl+C: the current record, tab-separated, to take an account's code and name elsewhere.
+    new toolkit::GridActions(grid, toolkit::GridTable::Rows::Current, toolkit::GridActions::Menu::None);
 
     SQLDataSet1->setObjectName(QStringLiteral("SQLDataSet1"));
     SQLDataSet1->setConnectionResolver(&dataModPubConnection);
