@@ -14,6 +14,8 @@
 #include "toolkit/app/WaitCursor.h"
 #include "toolkit/chart/BarSeries.h"
 #include "toolkit/chart/Chart.h"
+#include "toolkit/chart/ChartActions.h"
+#include "toolkit/chart/ChartReport.h"
 #include "toolkit/data/ClientDataSet.h"
 #include "toolkit/data/DataSetProvider.h"
 #include "toolkit/data/DataSource.h"
@@ -30,7 +32,9 @@
 #include "toolkit/skin/SkinMessage.h"
 #include "toolkit/skin/SkinPanel.h"
 #include "toolkit/skin/SkinStdLabel.h"
+#include "toolkit/widgets/GridActions.h"
 #include "toolkit/widgets/GridColumn.h"
+#include "toolkit/widgets/GridTable.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -103,6 +107,7 @@ void TFormVantrel::createComponents()
     createSkin();
     createMonthTable();
     createChart();
+    createActions();
     createQueries();
 }
 
@@ -195,6 +200,21 @@ void TFormVantrel::createChart()
     Chart1->setReservedPoints(12);
 }
 
+// Copy, export, save and print: each from its control's context menu, which the keyboard opens
+// too. The chart comes after the grid in the tab order (Tab only: a click leaves the focus where
+// it is).
+void TFormVantrel::createActions()
+{
+    zebdbgrid1Actions = new toolkit::GridActions(zebdbgrid1, toolkit::GridTable::Rows::All,
+                                                 toolkit::GridActions::Menu::CopyAndExport);
+    zebdbgrid1Actions->setFileName([this] { return exportName(); });
+    Chart1->setFocusPolicy(Qt::TabFocus);
+    setTabOrder(zebdbgrid1, Chart1);
+    Chart1Actions = new toolkit::ChartActions(Chart1);
+    Chart1Actions->setReport([this] { return report(); });
+    Chart1Actions->setFileName([this] { return exportName(); });
+}
+
 // The totals query; the account list, lent to the lookup dialog, and the name query.
 void TFormVantrel::createQueries()
 {
@@ -283,6 +303,9 @@ void TFormVantrel::bsSkinButton1Click()
     SQLDataSet1->keepStatement();
     const QString year = bsSkinEdit1->text();
     const QString code = Ed_AccNo->text();
+    m_shownYear = year;
+    m_shownCode = code;
+    m_shownName = bsSkinEdit2->text();
     QElapsedTimer clock;
     clock.start();
     Series1->clear();
@@ -370,6 +393,41 @@ void TFormVantrel::done(int result)
         return;
     }
     QDialog::done(result);
+}
+
+toolkit::ChartReport TFormVantrel::report() const
+{
+    toolkit::ChartReport r;
+    r.heading << windowTitle();
+    QStringList about;
+    if (!m_shownYear.isEmpty())
+        about << QStringLiteral("查詢年度 %1").arg(m_shownYear);
+    const QString account = QStringList{m_shownCode, m_shownName}.join(QLatin1Char(' ')).trimmed();
+    if (!account.isEmpty())
+        about << QStringLiteral("會計科目 %1").arg(account);
+    if (!about.isEmpty())
+        r.heading << about.join(QStringLiteral("　"));
+    const toolkit::GridTable table = toolkit::GridTable::of(*zebdbgrid1, toolkit::GridTable::Rows::All);
+    r.columnTitles = table.titles();
+    for (int row = 0; row < table.rowCount(); ++row) {
+        QStringList cells;
+        for (int c = 0; c < table.columnCount(); ++c)
+            cells << table.text(row, c);
+        r.rows << cells;
+    }
+    for (int c = 0; c < table.columnCount(); ++c)
+        if (table.isFigureColumn(c))
+            r.figureColumns << c;
+    return r;
+}
+
+QString TFormVantrel::exportName() const
+{
+    QStringList parts{windowTitle()};
+    for (const QString& s : {m_shownYear, m_shownCode})
+        if (!s.trimmed().isEmpty())
+            parts << s.trimmed();
+    return parts.join(QLatin1Char('_'));
 }
 
 void TFormVantrel::bsSkinButton2Click()

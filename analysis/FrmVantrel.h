@@ -14,6 +14,9 @@ namespace toolkit {
 class BarSeries;
 class InputFence;
 class Chart;
+class ChartActions;
+class ChartReport;
+class GridActions;
 class ClientDataSet;
 class CompressedStoredSkin;
 class DataSetProvider;
@@ -56,6 +59,10 @@ public:
     toolkit::SkinPanel* bsSkinPanel3;
     // In the bottom panel: the month a long press is reading, or where it was stopped.
     toolkit::SkinStdLabel* Lb_Progress;
+    // The figures taken elsewhere: the month grid copied or saved as CSV, the chart copied, saved
+    // or printed, each from its context menu.
+    toolkit::GridActions* zebdbgrid1Actions;
+    toolkit::ChartActions* Chart1Actions;
 
     toolkit::SkinForm* bsBusinessSkinForm1;
     toolkit::SkinData* bsSkinData1;
@@ -92,6 +99,11 @@ public:
     int progressDelay() const { return m_progressDelay; }
     void setProgressDelay(int ms) { m_progressDelay = ms; }
     bool isPressRunning() const { return m_pressing; }
+    // What the printed page shows: the year, the account code and name of the totals on show, the
+    // chart and the twelve totals.
+    toolkit::ChartReport report() const;
+    // The file name the save dialogs propose for the totals on show.
+    QString exportName() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -106,6 +118,7 @@ private:
     void createSkin();
     void createMonthTable();
     void createChart();
+    void createActions();
     void createQueries();
     void connectHandlers();
     // The account's name for the code in the account box; false when there is no such account.
@@ -131,4 +144,8 @@ private:
     int m_progressDelay = 250;
     int m_monthsRead = 0;
     toolkit::InputFence* m_fence = nullptr;
+    // What the last press queried: the grid and the chart show its totals, whatever the boxes say now.
+    QString m_shownYear;
+    QString m_shownCode;
+    QString m_shownName;
 };

@@ -12,6 +12,7 @@
 #include "toolkit/data/Error.h"
 #include "toolkit/data/SqlDataSet.h"
 #include "toolkit/data/SqlIdentifier.h"
+#include "toolkit/widgets/GridActions.h"
 #include "toolkit/widgets/GridColumn.h"
 
 #include <QApplication>
@@ -103,6 +104,8 @@ TFrmgetdata::TFrmgetdata()
     grid->setFixedColor(toolkit::colors::ButtonFace);
     grid->setAlternateColor(toolkit::colors::LightYellow);
     grid->setBackgroundImage(QImage(QStringLiteral(":/lookup/images/gridback.png")));
+    // Ctrl+C: the current record, tab-separated, to take an account's code and name elsewhere.
+    new toolkit::GridActions(grid, toolkit::GridTable::Rows::Current, toolkit::GridActions::Menu::None);
 
     SQLDataSet1->setObjectName(QStringLiteral("SQLDataSet1"));
     SQLDataSet1->setConnectionResolver(&dataModPubConnection);

@@ -87,11 +87,11 @@ series() {
 
 echo "peak memory (VmHWM, kB) with the dialog open, xcb under Xvfb, $runs runs each"
 printf '%-34s %10s %10s %10s\n' "" "median" "min" "max"
-series "vantrel-host (no Qt) + ShowDlg" "收入費用分析" "ShowDlg returned 0" "shift+Tab shift+Tab space" "$host"
+series "vantrel-host (no Qt) + ShowDlg" "收入費用分析" "ShowDlg returned 0" "shift+Tab shift+Tab shift+Tab space" "$host"
 plain=$median
 series "Qt host + bare QDialog" "bench: bare dialog" "dialog returned 0" "Escape" "$qthost" --interactive bare
 bare=$median
-series "Qt host + ShowDlg" "收入費用分析" "ShowDlg returned 0" "shift+Tab shift+Tab space" "$qthost" --interactive vantrel
+series "Qt host + ShowDlg" "收入費用分析" "ShowDlg returned 0" "shift+Tab shift+Tab shift+Tab space" "$qthost" --interactive vantrel
 qtours=$median
 echo "vantrel-host + ShowDlg against the Qt host's bare QDialog: +$(( plain - bare )) kB"
 echo "in the Qt host, ShowDlg against the bare QDialog: +$(( qtours - bare )) kB"

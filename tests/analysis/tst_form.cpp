@@ -115,7 +115,7 @@ private Q_SLOTS:
         QTest::newRow("name, Enter") << "bsSkinEdit2" << int(Qt::Key_Return) << "bsSkinButton1";
         QTest::newRow("name, Esc") << "bsSkinEdit2" << int(Qt::Key_Escape) << "Ed_AccNo";
         QTest::newRow("account, Esc") << "Ed_AccNo" << int(Qt::Key_Escape) << "bsSkinEdit1";
-        QTest::newRow("year, Esc wraps") << "bsSkinEdit1" << int(Qt::Key_Escape) << "zebdbgrid1";
+        QTest::newRow("year, Esc wraps") << "bsSkinEdit1" << int(Qt::Key_Escape) << "Chart1";
     }
 
     void enterAndEscStepTheFocus()

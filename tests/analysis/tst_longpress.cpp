@@ -4,6 +4,8 @@
 // while it runs. A quick press still paints once.
 #include <QApplication>
 #include <QSignalSpy>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QTest>
 
 #include "tests/analysis/FormHarness.h"
@@ -253,6 +255,44 @@ private Q_SLOTS:
         QCOMPARE(opened.count(QList<QVariant>{true}), 12); // one press: twelve statements
         QCOMPARE(form->Series1->count(), 12);
         QCOMPARE(form->bsSkinEdit1->text(), Year);
+    }
+
+    // While a press lets events through, the menus and the copy keys wait like every other input:
+    // nothing opens a dialog in the middle of the months.
+    void theMenusStartNothingWhileAPressRuns()
+    {
+        harness::Form form;
+        form->setProgressDelay(0);
+        QGuiApplication::clipboard()->clear();
+        bool tried = false;
+        bool popupSeen = false;
+        pressWith(form.get(), [&](int bars) {
+            if (QApplication::activePopupWidget())
+                popupSeen = true;
+            if (bars == 3 && !tried) {
+                tried = true;
+                for (QWidget* w : {static_cast<QWidget*>(form->Chart1), static_cast<QWidget*>(form->zebdbgrid1)}) {
+                    QTest::keyClick(w, Qt::Key_Menu);
+                    QTest::keyClick(w, Qt::Key_F10, Qt::ShiftModifier);
+                    QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
+                    const QPoint at(20, 20);
+                    QContextMenuEvent click(QContextMenuEvent::Mouse, at, w->mapToGlobal(at));
+                    QCoreApplication::sendEvent(w, &click);
+                }
+            }
+        });
+        QVERIFY(tried);
+        QCoreApplication::processEvents();
+        QVERIFY(!popupSeen);
+        QVERIFY(!QApplication::activePopupWidget());
+        QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+        QVERIFY(QGuiApplication::clipboard()->image().isNull());
+        QCOMPARE(form->Series1->count(), 12);
+        // Afterwards they work again.
+        form->zebdbgrid1->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(form->zebdbgrid1->hasFocus());
+        QTest::keyClick(form->zebdbgrid1, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("月\t收支金額\n01\t")));
     }
 
     void closingStopsThePressThenEndsTheDialog_data()

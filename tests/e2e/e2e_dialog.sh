@@ -13,8 +13,8 @@ for call in 1 2; do
   win=$(e2e_window '收入費用分析') || e2e_fail "no dialog window (call $call)"
   e2e_focus "$win"
   e2e_step "opened-$call"
-  # From the year box back round the tab order to the exit button, then press it.
-  e2e_keys shift+Tab shift+Tab space
+  # From the year box back round the tab order (the chart, the grid) to the exit button, then press it.
+  e2e_keys shift+Tab shift+Tab shift+Tab space
   for _ in $(seq 1 50); do
     [ "$(grep -c 'ShowDlg returned' "$OUT/host.log")" -ge "$call" ] && break
     sleep 0.1

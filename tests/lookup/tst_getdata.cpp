@@ -21,6 +21,7 @@
 #include "toolkit/widgets/GridColumn.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -252,6 +253,7 @@ private Q_SLOTS:
     void navigationButtonsOnEmptyDataSet();
     void escInChooserAfterConfirmedShowing();
     void enterInGridConfirmsAndNothingDangles();
+    void ctrlCCopiesTheCurrentRow();
     void cancelAndCloseButtonAreNotConfirmations_data();
     void cancelAndCloseButtonAreNotConfirmations();
     void hostileNames_data();
@@ -958,6 +960,43 @@ void TestGetdata::enterInGridConfirmsAndNothingDangles()
     QCOMPARE(list.source.dataSet(), &list.cds);
     QCOMPARE(list.source.dataSet()->fieldByName(QStringLiteral("ACC_NO"))->asString(),
              list.cds.fieldByName(QStringLiteral("ACC_NO"))->asString());
+}
+
+// Ctrl+C in the grid: the current record as the grid shows it, tab-separated, to take an
+// account's code and name elsewhere; the dialog stays as it was.
+void TestGetdata::ctrlCCopiesTheCurrentRow()
+{
+    AccountList list;
+    QPointer<TFrmgetdata> d = list.createDialog();
+    QStringList copied;
+    QStringList shown;
+    bool stillOpen = false;
+    const auto rowOf = [](const toolkit::DBGrid* grid, int row) -> QString {
+        QStringList cells;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            cells << grid->model()->index(row, c).data().toString();
+        return cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    };
+    const bool confirmed = runDialog(d, [&](TFrmgetdata* dlg) {
+        auto* grid = part<toolkit::DBGrid>(dlg, "DBGrid1");
+        grid->setFocus();
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+        copied << QGuiApplication::clipboard()->text();
+        shown << rowOf(grid, grid->dataSet()->recNo());
+        search(dlg, 0, 1, QStringLiteral("41"));
+        QTest::mouseClick(part<QToolButton>(dlg, "dbSBtnNext"), Qt::LeftButton);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+        copied << QGuiApplication::clipboard()->text();
+        shown << rowOf(grid, 1);
+        stillOpen = dlg->isVisible();
+    });
+    QVERIFY(!confirmed);
+    QVERIFY(stillOpen);
+    QCOMPARE(copied, shown);
+    QVERIFY(copied.value(1).startsWith(QStringLiteral("41")));
+    QCOMPARE(copied.value(1).count(QLatin1Char('\t')), 3);
 }
 
 void TestGetdata::cancelAndCloseButtonAreNotConfirmations_data()

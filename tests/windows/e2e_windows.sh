@@ -40,7 +40,7 @@ start_host() {
 }
 
 # dialog NAME: waits for the dialog, keeps a picture, leaves through the exit button by keyboard
-# (back from the year box past the grid to the exit button, as on Linux).
+# (back from the year box past the chart and the grid to the exit button, as on Linux).
 dialog() {
   local win
   win=$(e2e_window '收入費用分析') || e2e_fail "$1: no dialog window"
@@ -48,7 +48,7 @@ dialog() {
   STARTED=
   e2e_focus "$win"
   e2e_step "$1"
-  e2e_keys shift+Tab shift+Tab space
+  e2e_keys shift+Tab shift+Tab shift+Tab space
   e2e_wait_gone "$win" || e2e_fail "$1: the exit button did not close the dialog"
 }
 
@@ -72,7 +72,7 @@ modules_from_site() {
   local site dll
   site=$(winpath "$SITE")
   for dll in VantrelCore.dll Qt6CoreVantrel.dll Qt6GuiVantrel.dll Qt6WidgetsVantrel.dll Qt6SqlVantrel.dll \
-             libstdc++-6.dll platforms\\qwindowsVantrel.dll; do
+             Qt6PrintSupportVantrel.dll libstdc++-6.dll platforms\\qwindowsVantrel.dll; do
     local lines
     lines=$(tr -d '\r' <"$OUT/host.log" | grep -iF "\\${dll##*\\}" | grep '^module: ' || true)
     [ "$(printf '%s\n' "$lines" | grep -c .)" = 1 ] || e2e_fail "$dll loaded $(printf '%s\n' "$lines" | grep -c .) times: $lines"
@@ -86,6 +86,35 @@ start_host "$PROGRAM/vantrel-host.exe" --modules "$library"
 dialog by-name
 host_said 1
 modules_from_site
+
+# The grid's menu the Windows way: the context-menu key, 匯出 CSV…, the system's save dialog with a
+# path typed into it; the twelve months (zero: no Firebird client here) as CSV.
+start_host "$PROGRAM/vantrel-host.exe" "$library"
+win=$(e2e_window '收入費用分析') || e2e_fail "export: no dialog window"
+e2e_focus "$win"
+e2e_keys shift+Tab shift+Tab # back past the chart to the grid
+mapfile -t known < <(e2e_visible_windows)
+e2e_keys Menu
+menu=$(e2e_new_window "${known[@]}") || e2e_fail "export: the context-menu key opened no menu"
+e2e_step export-menu
+e2e_keys Down Down Return
+e2e_wait_gone "$menu" || e2e_fail "export: the menu stays open"
+save=$(e2e_window '匯出 CSV') || e2e_fail "export: 匯出 CSV… opened no save dialog"
+e2e_focus "$save"
+e2e_step export-dialog
+# The name box holds the proposed name: replaced (Wine's box takes no Ctrl+A).
+e2e_keys End shift+Home
+e2e_type "$(winpath "$WORK")\\months.csv"
+e2e_keys Return
+e2e_until "$E2E_TIMEOUT" test -s "$WORK/months.csv" || e2e_fail "export: no months.csv in $WORK"
+[ "$(head -c 3 "$WORK/months.csv" | od -An -tx1 | tr -d ' ')" = efbbbf ] || e2e_fail "export: the CSV has no byte-order mark"
+expected=$(printf '月,收支金額\r\n'; for m in 01 02 03 04 05 06 07 08 09 10 11 12; do printf '%s,0\r\n' "$m"; done)
+[ "$(tail -c +4 "$WORK/months.csv")" = "$expected" ] || e2e_fail "export: the CSV holds $(cat -A "$WORK/months.csv")"
+e2e_wait_gone "$save" || e2e_fail "export: the save dialog stays open"
+e2e_focus "$win"
+e2e_keys shift+Tab space # the grid, then the exit button
+e2e_wait_gone "$win" || e2e_fail "export: the exit button did not close the dialog"
+host_said 1
 
 start_host "$PROGRAM/vantrel-host.exe" --ordinal "$library"
 dialog by-ordinal
@@ -121,4 +150,4 @@ broken broken-platform-plugin sh -c 'head -c 4096 /dev/urandom >platforms/qwindo
 broken no-qt-widgets rm Qt6WidgetsVantrel.dll
 broken no-dialog-dll rm VantrelCore.dll
 
-echo "e2e: the Windows library from its own folder, by name and ordinal, twice, three load cycles, beside the program, and four broken folders; pictures in $OUT"
+echo "e2e: the Windows library from its own folder, by name and ordinal, the grid's CSV through the system's save dialog, twice, three load cycles, beside the program, and four broken folders; pictures in $OUT"

@@ -6,6 +6,7 @@
 #include "data/DataModPub.h"
 #include "tests/fixture/Fixture.h"
 #include "toolkit/data/Error.h"
+#include "toolkit/data/DatabaseFile.h"
 #include "toolkit/data/SqlConnection.h"
 
 #include <QDir>
@@ -103,6 +104,46 @@ private Q_SLOTS:
         setRegistry(QStringLiteral("Connection Registry File"), missing);
         TDataModPub module;
         QCOMPARE(openError(module.SQLConnection1), QStringLiteral("Driver/Connection Registry File '%1' not found").arg(missing));
+    }
+
+    void whichNamesAreFilesOpenedInProcess_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<bool>("embedded");
+        QTest::newRow("drive path") << "C:\\Data\\ACC.FDB" << true;
+        QTest::newRow("drive path, forward slashes") << "D:/Data/ACC.FDB" << true;
+        QTest::newRow("a name alone") << "ACC.FDB" << true;
+        QTest::newRow("server and drive path") << "dbhost:C:\\Data\\ACC.FDB" << false;
+        QTest::newRow("server, port and drive path") << "dbhost/3050:C:\\Data\\ACC.FDB" << false;
+        QTest::newRow("share") << "\\\\fileserver\\acc\\ACC.FDB" << false;
+        QTest::newRow("protocol") << "inet://dbhost/C:\\Data\\ACC.FDB" << false;
+        QTest::newRow("local protocol") << "xnet://ACC" << false;
+    }
+
+    void whichNamesAreFilesOpenedInProcess()
+    {
+        QFETCH(QString, database);
+        QFETCH(bool, embedded);
+        QCOMPARE(toolkit::DatabaseFile::isEmbedded(database), embedded);
+    }
+
+    void filesThatAreNoDatabaseAreNamed_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("zeros") << QByteArray(8192, '\0');
+        QTest::newRow("text") << QByteArray("[Halvane]\r\nDatabase=C:\\ACC.FDB\r\n");
+        QTest::newRow("empty") << QByteArray();
+    }
+
+    void filesThatAreNoDatabaseAreNamed()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = fixture::tempRoot() + QStringLiteral("/帳務.fdb");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+        f.close();
+        QCOMPARE(toolkit::DatabaseFile::problem(path), QStringLiteral("'%1' is not a database file").arg(QDir::toNativeSeparators(path)));
     }
 };
 

@@ -5,8 +5,10 @@
 
 #include <QAccessible>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -76,6 +78,41 @@ const QColor& textColor()
 {
     static const QColor c(0x30, 0x36, 0x3e);
     return c;
+}
+
+// The background gradient, top to bottom.
+const QColor& backdropTop()
+{
+    static const QColor c(0xff, 0xff, 0xff);
+    return c;
+}
+
+const QColor& backdropBottom()
+{
+    static const QColor c(0xdd, 0xe5, 0xef);
+    return c;
+}
+
+// Across a bar's inside: lighter at the left, the exact colour in the middle, darker at the right.
+QLinearGradient sheenGradient(const QColor& c, qreal left, qreal width)
+{
+    QLinearGradient g(left, 0, left + width, 0);
+    g.setColorAt(0, c.lighter(150));
+    g.setColorAt(0.3, c);
+    g.setColorAt(0.7, c);
+    g.setColorAt(1, c.darker(125));
+    return g;
+}
+
+// A mark's box: rounded and outlined.
+void drawCalloutBox(QPainter& p, const QRectF& box)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QColor(0x8a, 0x92, 0x9e));
+    p.setBrush(QColor(0xff, 0xff, 0xf2));
+    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    p.restore();
 }
 
 // A text laid out once, drawn at its place on every paint.
@@ -367,12 +404,17 @@ struct Chart::Extent {
 
 const Chart::Layout& Chart::layout() const
 {
-    if (m_layout)
-        return *m_layout;
+    if (!m_layout)
+        m_layout = makeLayout(size());
+    return *m_layout;
+}
+
+std::unique_ptr<Chart::Layout> Chart::makeLayout(const QSize& size) const
+{
     auto l = std::make_unique<Layout>();
     const QFontMetrics fm(font());
-    const int w = std::max(width(), 1);
-    const int h = std::max(height(), 1);
+    const int w = std::max(size.width(), 1);
+    const int h = std::max(size.height(), 1);
 
     int top = Margin;
     if (hasVisibleTitle(m_title)) {
@@ -404,9 +446,7 @@ const Chart::Layout& Chart::layout() const
     keepMarksInside(*l, QSize(w, h));
     layoutLabels(*l, extent.pointCount, labelHeight);
     prepareTexts(*l);
-
-    m_layout = std::move(l);
-    return *m_layout;
+    return l;
 }
 
 Chart::Extent Chart::measure(int markHeight) const
@@ -729,8 +769,8 @@ void Chart::paintBackdrop(QPainter& p, const QSize& device)
         p.fillRect(QRect(QPoint(0, 0), device), palette().window());
         return;
     }
-    const QColor top(0xff, 0xff, 0xff);
-    const QColor bottom(0xdd, 0xe5, 0xef);
+    const QColor& top = backdropTop();
+    const QColor& bottom = backdropBottom();
     const int rows = device.height();
     for (int y = 0; y < rows; ++y) {
         const double t = rows > 1 ? (y + 0.5) / rows : 0.0;
@@ -769,6 +809,14 @@ const QPixmap& Chart::staticPicture(const Layout& l, qreal dpr)
     p.end();
     m_static.setDevicePixelRatio(dpr);
     p.begin(&m_static);
+    drawFrame(p, l);
+    p.end();
+    m_staticKey = std::make_unique<StaticKey>(std::move(key));
+    return m_static;
+}
+
+void Chart::drawFrame(QPainter& p, const Layout& l) const
+{
     const QRect& plot = l.plot;
     const int plotBottom = plot.top() + plot.height();
     const int plotRight = plot.left() + plot.width();
@@ -807,9 +855,6 @@ const QPixmap& Chart::staticPicture(const Layout& l, qreal dpr)
         for (const PlacedText& t : l.titleLines)
             p.drawStaticText(t.at, t.text);
     }
-    p.end();
-    m_staticKey = std::make_unique<StaticKey>(std::move(key));
-    return m_static;
 }
 
 // A bar's inside: a soft sheen across it, its middle the exact colour. Kept as a picture per colour
@@ -826,12 +871,7 @@ const QPixmap& Chart::sheen(const QColor& c, int width, int height, qreal dpr)
     picture.setDevicePixelRatio(dpr);
     {
         QPainter p(&picture);
-        QLinearGradient g(0, 0, width, 0);
-        g.setColorAt(0, c.lighter(150));
-        g.setColorAt(0.3, c);
-        g.setColorAt(0.7, c);
-        g.setColorAt(1, c.darker(125));
-        p.fillRect(QRect(0, 0, width, h), g);
+        p.fillRect(QRect(0, 0, width, h), sheenGradient(c, 0, width));
     }
     if (m_sheens.size() >= 16)
         m_sheens.removeFirst();
@@ -853,10 +893,7 @@ const QPixmap& Chart::callout(QSize size, qreal dpr)
     picture.fill(Qt::transparent);
     {
         QPainter p(&picture);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.setPen(QColor(0x8a, 0x92, 0x9e));
-        p.setBrush(QColor(0xff, 0xff, 0xf2));
-        p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        drawCalloutBox(p, QRectF(QPointF(0, 0), QSizeF(size)));
     }
     return *m_callouts.insert(key, picture);
 }
@@ -909,6 +946,99 @@ void Chart::paintEvent(QPaintEvent* e)
             p.drawStaticText(pt.markText.at, pt.markText.text);
         }
     }
+
+    if (hasFocus()) {
+        // Where the keyboard is: a dotted frame just inside the edge.
+        p.setPen(QPen(textColor(), 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(1, 1, -2, -2));
+    }
+}
+
+void Chart::focusInEvent(QFocusEvent* e)
+{
+    update();
+    QWidget::focusInEvent(e);
+}
+
+void Chart::focusOutEvent(QFocusEvent* e)
+{
+    update();
+    QWidget::focusOutEvent(e);
+}
+
+void Chart::draw(QPainter& p, const QSize& size) const
+{
+    std::unique_ptr<Layout> own;
+    const Layout* l = nullptr;
+    if (size == this->size()) {
+        l = &layout();
+    } else {
+        own = makeLayout(size);
+        l = own.get();
+    }
+    p.save();
+    const QRect all(QPoint(0, 0), size);
+    p.setClipRect(all);
+    if (m_gradientVisible) {
+        QLinearGradient g(0, 0, 0, size.height());
+        g.setColorAt(0, backdropTop());
+        g.setColorAt(1, backdropBottom());
+        p.fillRect(all, g);
+    } else {
+        p.fillRect(all, palette().window());
+    }
+    drawFrame(p, *l);
+
+    // Bars and marks as paintEvent draws them from its pictures.
+    for (qsizetype si = 0; si < l->points.size() && si < m_series.size(); ++si) {
+        const BarSeries* s = m_series.at(si);
+        for (qsizetype i = 0; i < l->points.at(si).size(); ++i) {
+            const Layout::Point& pt = l->points.at(si).at(i);
+            if (!pt.drawn)
+                continue;
+            const QColor c = toQColor(s->color(int(i)));
+            if (pt.bar.height() == 0) {
+                p.fillRect(QRect(pt.bar.left(), l->zeroRow, pt.bar.width(), 1), c);
+            } else if (pt.bar.width() >= 5 && pt.bar.height() >= 3) {
+                const QRect inner = pt.bar.adjusted(1, 1, -1, -1);
+                p.fillRect(pt.bar, c.darker(140));
+                p.fillRect(inner, sheenGradient(c, inner.left(), inner.width()));
+            } else {
+                p.fillRect(pt.bar, c);
+            }
+        }
+    }
+    p.setPen(QColor(0x70, 0x78, 0x84));
+    for (const auto& pts : l->points) {
+        for (const Layout::Point& pt : pts) {
+            if (pt.hasMark)
+                p.drawLine(pt.arrowFrom, pt.arrowTo);
+        }
+    }
+    p.setFont(font());
+    for (const auto& pts : l->points) {
+        for (const Layout::Point& pt : pts) {
+            if (!pt.hasMark)
+                continue;
+            drawCalloutBox(p, QRectF(pt.mark));
+            p.setPen(textColor());
+            p.drawStaticText(pt.markText.at, pt.markText.text);
+        }
+    }
+    p.restore();
+}
+
+QImage Chart::toImage(qreal dpr) const
+{
+    const qreal scale = dpr > 0 ? dpr : 1;
+    QImage image((QSizeF(size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    draw(p, size());
+    p.end();
+    return image;
 }
 
 } // namespace toolkit

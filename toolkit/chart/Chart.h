@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QImage;
 class QPainter;
 
 #include <memory>
@@ -63,6 +64,13 @@ public:
     // The point whose bar or mark is under pos, or -1; *series gets its series.
     int pointAt(const QPointF& pos, int* series = nullptr) const;
 
+    // The chart drawn with painter at size (in the chart's own pixels): shapes and text only, no
+    // kept pictures, so that a PDF or a printer gets lines and text it can scale. The focus frame
+    // is not part of it.
+    void draw(QPainter& painter, const QSize& size) const;
+    // The chart as on screen (without the focus frame): its size, dpr device pixels a pixel.
+    QImage toImage(qreal dpr = 1) const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -71,6 +79,8 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     struct Layout;
@@ -87,6 +97,7 @@ private:
     // Made when the data, the size or the font have changed, at the first use after: the value
     // axis, the bars and their marks (the axis again while the marks need more room), the labels.
     const Layout& layout() const;
+    std::unique_ptr<Layout> makeLayout(const QSize& size) const;
     Extent measure(int markHeight) const;
     QList<QStringList> markTexts() const;
     void layoutAxis(Layout& l, const Extent& e, const QRect& area, int extraUp, int extraDown) const;
@@ -95,6 +106,8 @@ private:
     static void keepMarksInside(Layout& l, const QSize& size);
     void layoutLabels(Layout& l, int pointCount, int labelHeight) const;
     void prepareTexts(Layout& l) const;
+    // Wall, grid lines, axes, their texts, the zero line and the title.
+    void drawFrame(QPainter& p, const Layout& l) const;
     void invalidate();
     void dropPictures();
     void seriesDestroyed(QObject* object);

@@ -144,7 +144,7 @@ bool readGeneral(const QString& text, const QLocale& l, double* out)
 
 } // namespace
 
-QString floatToStr(double value)
+QString floatToPlainStr(double value)
 {
     if (std::isnan(value))
         return QStringLiteral("NAN");
@@ -178,7 +178,14 @@ QString floatToStr(double value)
             plain += "0." + QByteArray(-exponent - 1, '0') + digits;
         }
     }
-    return localized(QString::fromLatin1(plain), userLocale());
+    return QString::fromLatin1(plain);
+}
+
+QString floatToStr(double value)
+{
+    if (!std::isfinite(value))
+        return floatToPlainStr(value);
+    return localized(floatToPlainStr(value), userLocale());
 }
 
 double strToFloat(const QString& text, bool* ok)

@@ -252,7 +252,7 @@ SqlConnection::Driver SqlConnection::driverToOpen()
 
 QString SqlConnection::databaseToOpen() const
 {
-    const QString database = param(QStringLiteral("Database"));
+    QString database = param(QStringLiteral("Database"));
     if (database.isEmpty())
         throw Error(tr("Missing Database property"));
     // The client would attach the part before the NUL, another database than the one named.

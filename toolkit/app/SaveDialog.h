@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace toolkit {
+
+// Where an export goes: the save dialog with the types on offer. A name typed without a suffix gets
+// the chosen type's, before the dialog asks whether to replace a file of that name.
+class SaveDialog {
+public:
+    struct Type {
+        QString filter; // "PNG 圖片 (*.png)"
+        QString suffix; // "png"
+    };
+
+    // The path chosen (empty when the dialog was cancelled) and, in *chosen, the type picked.
+    static QString ask(QWidget* parent, const QString& title, const QString& proposed, const QList<Type>& types,
+                       int* chosen = nullptr);
+    // The index of the type whose suffix path has (any case), else -1.
+    static int typeOf(const QString& path, const QList<Type>& types);
+    // A file name every file system takes: what Windows refuses in a name becomes '_'.
+    static QString fileName(const QString& name);
+    // Where the first dialog of a session opens: the user's documents, else the home folder.
+    static QString defaultFolder();
+    // What the error box says when a file could not be written.
+    static QString writeError(const QString& path, const QString& reason);
+};
+
+} // namespace toolkit
