@@ -1,6 +1,6 @@
 #include "data/DataModPub.h"
 
-#include "toolkit/data/SqlConnection.h"
+#include "toolkit/db/SqlConnection.h"
 
 #include <QCursor>
 #include <QGuiApplication>

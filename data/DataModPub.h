@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/data/IniFile.h"
+#include "toolkit/db/IniFile.h"
 
 #include <QObject>
 

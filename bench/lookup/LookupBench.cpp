@@ -33,11 +33,11 @@
 #include "fbdriver/FbRef.h"
 #include "lookup/Getdata.h"
 #include "tests/fixture/Fixture.h"
-#include "toolkit/data/ClientDataSet.h"
-#include "toolkit/data/DataSetProvider.h"
-#include "toolkit/data/DataSource.h"
-#include "toolkit/data/SqlConnection.h"
-#include "toolkit/data/SqlDataSet.h"
+#include "toolkit/db/ClientDataSet.h"
+#include "toolkit/db/DataSetProvider.h"
+#include "toolkit/db/DataSource.h"
+#include "toolkit/db/SqlConnection.h"
+#include "toolkit/db/SqlDataSet.h"
 #include "toolkit/widgets/DBGrid.h"
 
 #include <QComboBox>

@@ -7,12 +7,12 @@
 #include "data/DataModPub.h"
 #include "data/Statements.h"
 #include "tests/fixture/Fixture.h"
-#include "toolkit/data/Error.h"
-#include "toolkit/data/ClientDataSet.h"
-#include "toolkit/data/DataSetProvider.h"
-#include "toolkit/data/SqlConnection.h"
-#include "toolkit/data/SqlDataSet.h"
-#include "toolkit/data/SqlQuery.h"
+#include "toolkit/db/Error.h"
+#include "toolkit/db/ClientDataSet.h"
+#include "toolkit/db/DataSetProvider.h"
+#include "toolkit/db/SqlConnection.h"
+#include "toolkit/db/SqlDataSet.h"
+#include "toolkit/db/SqlQuery.h"
 
 #include <QDir>
 #include <QElapsedTimer>

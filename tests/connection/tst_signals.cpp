@@ -9,8 +9,8 @@
 
 #include "data/DataModPub.h"
 #include "tests/fixture/Fixture.h"
-#include "toolkit/data/SqlConnection.h"
-#include "toolkit/data/SqlQuery.h"
+#include "toolkit/db/SqlConnection.h"
+#include "toolkit/db/SqlQuery.h"
 
 #if defined(Q_OS_UNIX)
 #include <signal.h>

@@ -8,7 +8,7 @@
 #include "tests/fixture/Fixture.h"
 
 #include "toolkit/chart/BarSeries.h"
-#include "toolkit/data/IniFile.h"
+#include "toolkit/db/IniFile.h"
 #include "toolkit/skin/SkinButton.h"
 #include "toolkit/skin/SkinButtonEdit.h"
 #include "toolkit/skin/SkinEdit.h"

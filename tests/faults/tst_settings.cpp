@@ -9,10 +9,10 @@
 #include "tests/analysis/FormHarness.h"
 #include "tests/fixture/Fixture.h"
 
-#include "toolkit/data/Error.h"
-#include "toolkit/data/IniFile.h"
-#include "toolkit/data/SqlConnection.h"
-#include "toolkit/data/SqlQuery.h"
+#include "toolkit/db/Error.h"
+#include "toolkit/db/IniFile.h"
+#include "toolkit/db/SqlConnection.h"
+#include "toolkit/db/SqlQuery.h"
 
 #include <QDir>
 #include <QFile>

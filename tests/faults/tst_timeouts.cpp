@@ -10,7 +10,7 @@
 #include "tests/fixture/Fixture.h"
 
 #include "toolkit/chart/BarSeries.h"
-#include "toolkit/data/SqlConnection.h"
+#include "toolkit/db/SqlConnection.h"
 #include "toolkit/skin/SkinButtonEdit.h"
 
 #include <QDir>

@@ -5,9 +5,9 @@
 #include "tests/fixture/Fixture.h"
 #include "tests/fixture/ModelTester.h"
 #include "tests/fixture/ToolTips.h"
-#include "toolkit/data/ClientDataSet.h"
-#include "toolkit/data/DataSource.h"
-#include "toolkit/data/Format.h"
+#include "toolkit/db/ClientDataSet.h"
+#include "toolkit/db/DataSource.h"
+#include "toolkit/db/Format.h"
 #include "toolkit/widgets/DBGrid.h"
 #include "toolkit/widgets/GridColumn.h"
 

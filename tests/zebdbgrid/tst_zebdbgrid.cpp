@@ -2,8 +2,8 @@
 
 #include "controls/zebdbgrid.h"
 #include "tests/fixture/Fixture.h"
-#include "toolkit/data/ClientDataSet.h"
-#include "toolkit/data/DataSource.h"
+#include "toolkit/db/ClientDataSet.h"
+#include "toolkit/db/DataSource.h"
 #include "toolkit/widgets/GridColumn.h"
 
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #include "toolkit/app/Guard.h"
 
 #include "toolkit/app/Abort.h"
-#include "toolkit/data/Error.h"
+#include "toolkit/db/Error.h"
 
 #include <QWidget>
 #include <new>

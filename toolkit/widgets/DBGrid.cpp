@@ -1,9 +1,9 @@
 #include "toolkit/widgets/DBGrid.h"
 
 #include "toolkit/app/Guard.h"
-#include "toolkit/data/DataSet.h"
-#include "toolkit/data/DataSource.h"
-#include "toolkit/data/Field.h"
+#include "toolkit/db/DataSet.h"
+#include "toolkit/db/DataSource.h"
+#include "toolkit/db/Field.h"
 #include "toolkit/widgets/CellText.h"
 #include "toolkit/widgets/DBGridAccessible.h"
 #include "toolkit/widgets/DBGridDelegate.h"
