@@ -3,11 +3,12 @@
 #include "ui_FrmVantrel.h"
 
 #include "controls/zebdbgrid.h"
+#include "data/AccountList.h"
 #include "data/DataModPub.h"
 #include "data/Statements.h"
 #include "lookup/Getdata.h"
+#include "toolkit/app/Abort.h"
 #include "toolkit/app/Color.h"
-#include "toolkit/app/Error.h"
 #include "toolkit/app/Guard.h"
 #include "toolkit/app/InputFence.h"
 #include "toolkit/app/WaitCursor.h"
@@ -15,12 +16,12 @@
 #include "toolkit/chart/Chart.h"
 #include "toolkit/chart/ChartActions.h"
 #include "toolkit/chart/ChartReport.h"
-#include "toolkit/data/ClientDataSet.h"
-#include "toolkit/data/DataSetProvider.h"
-#include "toolkit/data/DataSource.h"
-#include "toolkit/data/Format.h"
-#include "toolkit/data/SqlDataSet.h"
-#include "toolkit/data/SqlQuery.h"
+#include "toolkit/db/ClientDataSet.h"
+#include "toolkit/db/DataSetProvider.h"
+#include "toolkit/db/DataSource.h"
+#include "toolkit/db/Format.h"
+#include "toolkit/db/SqlDataSet.h"
+#include "toolkit/db/SqlQuery.h"
 #include "toolkit/skin/CompressedStoredSkin.h"
 #include "toolkit/skin/DesignFont.h"
 #include "toolkit/skin/SkinButton.h"
@@ -103,8 +104,16 @@ TFormVantrel::~TFormVantrel() = default;
 void TFormVantrel::createComponents()
 {
     setFont(toolkit::designFont(sansSerif(), -11));
+    createSkin();
+    createMonthTable();
+    createChart();
+    createActions();
+    createQueries();
+}
 
-    // The skinned frame and the skin it takes its look from.
+// The skinned frame and the skin it takes its look from, which every control takes too.
+void TFormVantrel::createSkin()
+{
     bsCompressedStoredSkin1 = new toolkit::CompressedStoredSkin(this);
     bsCompressedStoredSkin1->setObjectName(QStringLiteral("bsCompressedStoredSkin1"));
     bsSkinData1 = new toolkit::SkinData(this);
@@ -146,8 +155,11 @@ void TFormVantrel::createComponents()
     auto* progressRow = new QHBoxLayout(bsSkinPanel3);
     progressRow->setContentsMargins(24, 0, 12, 0);
     progressRow->addWidget(Lb_Progress);
+}
 
-    // The month table and its grid.
+// The month table and its grid.
+void TFormVantrel::createMonthTable()
+{
     CDS_TMP = new toolkit::ClientDataSet(this);
     CDS_TMP->setObjectName(QStringLiteral("CDS_TMP"));
     DataSource1 = new toolkit::DataSource(this);
@@ -164,8 +176,10 @@ void TFormVantrel::createComponents()
     zebdbgrid1->setZebra(true);
     zebdbgrid1->setZebraColor(toolkit::colors::White);
     zebdbgrid1->setZebraFontColor(toolkit::colors::WindowText);
+}
 
-    // The chart.
+void TFormVantrel::createChart()
+{
     Chart1->setGradientVisible(true);
     Chart1->setBackWallColor(toolkit::colors::White);
     Chart1->setBackWallBrushClear(true);
@@ -184,10 +198,13 @@ void TFormVantrel::createComponents()
     Chart1->addSeries(Series1);
     // Twelve months: while a long press adds them one by one, each bar appears where it stays.
     Chart1->setReservedPoints(12);
+}
 
-    // Copy, export, save and print: each from its control's context menu, which the keyboard opens
-    // too. The chart comes after the grid in the tab order (Tab only: a click leaves the focus where
-    // it is).
+// Copy, export, save and print: each from its control's context menu, which the keyboard opens
+// too. The chart comes after the grid in the tab order (Tab only: a click leaves the focus where
+// it is).
+void TFormVantrel::createActions()
+{
     zebdbgrid1Actions = new toolkit::GridActions(zebdbgrid1, toolkit::GridTable::Rows::All,
                                                  toolkit::GridActions::Menu::CopyAndExport);
     zebdbgrid1Actions->setFileName([this] { return exportName(); });
@@ -196,8 +213,11 @@ void TFormVantrel::createComponents()
     Chart1Actions = new toolkit::ChartActions(Chart1);
     Chart1Actions->setReport([this] { return report(); });
     Chart1Actions->setFileName([this] { return exportName(); });
+}
 
-    // The totals query.
+// The totals query; the account list, lent to the lookup dialog, and the name query.
+void TFormVantrel::createQueries()
+{
     auto connection = [] { return dataModPubConnection(); };
     SQLDataSet1 = new toolkit::SqlDataSet(this);
     SQLDataSet1->setObjectName(QStringLiteral("SQLDataSet1"));
@@ -224,19 +244,8 @@ void TFormVantrel::createComponents()
     CDS_AccKind = new toolkit::ClientDataSet(this);
     CDS_AccKind->setObjectName(QStringLiteral("CDS_AccKind"));
     CDS_AccKind->setProvider(DSP_AccKind);
-    const auto field = [this](const char* name, int size, bool required, const char* label) {
-        toolkit::FieldDef d;
-        d.name = QString::fromLatin1(name);
-        d.type = toolkit::FieldType::String;
-        d.size = size;
-        d.required = required;
-        d.displayLabel = QString::fromUtf8(label);
+    for (const toolkit::FieldDef& d : accountList::fields())
         CDS_AccKind->addField(d);
-    };
-    field("ACC_NO", 20, true, "會計科目");
-    field("ACC_NAME", 25, false, "科目名稱");
-    field("KIND_CODE", 1, false, "類別");
-    field("KIND_CODE_NAME", 10, false, "類別名稱");
     DS_Search = new toolkit::DataSource(this);
     DS_Search->setObjectName(QStringLiteral("DS_Search"));
     DS_Search->setDataSet(CDS_AccKind);

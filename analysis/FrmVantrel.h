@@ -115,6 +115,11 @@ protected:
 
 private:
     void createComponents();
+    void createSkin();
+    void createMonthTable();
+    void createChart();
+    void createActions();
+    void createQueries();
     void connectHandlers();
     // The account's name for the code in the account box; false when there is no such account.
     bool lookUpAccountName(QString* name);

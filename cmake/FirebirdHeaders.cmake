@@ -1,5 +1,5 @@
 # Firebird's headers (firebird/Interface.h, ibase.h): the client library itself is loaded at run
-# time, so the build needs only these. Sets FIREBIRD_INCLUDE_DIR.
+# time, so the build needs only these. Sets FIREBIRD_INCLUDE_DIR and the target firebird_headers.
 find_path(FIREBIRD_INCLUDE_DIR firebird/Interface.h DOC "Folder holding firebird/Interface.h and ibase.h")
 if(NOT FIREBIRD_INCLUDE_DIR AND CMAKE_CROSSCOMPILING)
   # The headers are the same for every platform (they pick their calling convention themselves);
@@ -20,3 +20,5 @@ endif()
 if(NOT FIREBIRD_INCLUDE_DIR)
   message(FATAL_ERROR "firebird/Interface.h not found (package firebird-dev); set FIREBIRD_INCLUDE_DIR")
 endif()
+add_library(firebird_headers INTERFACE)
+target_include_directories(firebird_headers SYSTEM INTERFACE ${FIREBIRD_INCLUDE_DIR})

@@ -1,6 +1,9 @@
 #include "data/DataModPub.h"
 
-#include "toolkit/data/SqlConnection.h"
+#include "toolkit/db/SqlConnection.h"
+
+#include <QCursor>
+#include <QGuiApplication>
 
 TDataModPub* DataModPub = nullptr;
 
@@ -15,29 +18,25 @@ TDataModPub::TDataModPub(QObject* owner) : QObject(owner), SQLConnection1(new to
     SQLConnection1->setVendorLib(QStringLiteral("gds32.dll"));
     SQLConnection1->setLoadParamsOnConnect(true);
     SQLConnection1->setLoginPrompt(false);
-    // What the definitions file's section is expected to hold. Database, User_Name and Password
-    // are site settings: they have no value here and come from the file.
-    SQLConnection1->setParams({
-        {QStringLiteral("DriverName"), QStringLiteral("Interbase")},
-        {QStringLiteral("Database"), QString()},
-        {QStringLiteral("RoleName"), QStringLiteral("RoleName")},
-        {QStringLiteral("User_Name"), QString()},
-        {QStringLiteral("Password"), QString()},
-        {QStringLiteral("ServerCharSet"), QString()},
-        {QStringLiteral("SQLDialect"), QStringLiteral("3")},
-        {QStringLiteral("BlobSize"), QStringLiteral("200")},
-        {QStringLiteral("CommitRetain"), QStringLiteral("False")},
-        {QStringLiteral("WaitOnLocks"), QStringLiteral("True")},
-        {QStringLiteral("ErrorResourceFile"), QString()},
-        {QStringLiteral("LocaleCode"), QStringLiteral("0000")},
-        {QStringLiteral("Interbase TransIsolation"), QStringLiteral("ReadCommited")},
-        {QStringLiteral("Trim Char"), QStringLiteral("False")},
-    });
+    SQLConnection1->setParams(storedParams());
+    connect(SQLConnection1, &toolkit::SqlConnection::attachingChanged, this, &TDataModPub::showAttaching);
 }
 
 TDataModPub::~TDataModPub()
 {
     SQLConnection1->close();
+}
+
+void TDataModPub::showAttaching(bool attaching)
+{
+    if (attaching) {
+        m_waitCursor = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+        if (m_waitCursor)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    } else if (m_waitCursor) {
+        QGuiApplication::restoreOverrideCursor();
+        m_waitCursor = false;
+    }
 }
 
 toolkit::SqlConnection* dataModPubConnection()

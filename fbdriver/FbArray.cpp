@@ -72,66 +72,8 @@ std::unique_ptr<FbArray> FbArray::describe(const QSqlDriver* driver, const QStri
     std::unique_ptr<FbArray> array(new FbArray);
     array->m_scale = scale;
     array->m_charset = charset;
-    unsigned char asked = static_cast<unsigned char>(type);
-    switch (type) {
-    case kShort:
-        array->m_element = Element::Short;
-        array->m_elementLength = 2;
-        break;
-    case kLong:
-        array->m_element = Element::Long;
-        array->m_elementLength = 4;
-        break;
-    case kInt64:
-        array->m_element = Element::Int64;
-        array->m_elementLength = 8;
-        break;
-    case kFloat:
-        array->m_element = Element::Float;
-        array->m_elementLength = 4;
-        break;
-    case kDouble:
-    case kDFloat:
-        array->m_element = Element::Double;
-        array->m_elementLength = 8;
-        asked = kDouble;
-        break;
-    case kDate:
-        array->m_element = Element::Date;
-        array->m_elementLength = 4;
-        break;
-    case kTime:
-        array->m_element = Element::Time;
-        array->m_elementLength = 4;
-        break;
-    case kTimestamp:
-        array->m_element = Element::Timestamp;
-        array->m_elementLength = 8;
-        break;
-    case kBoolean:
-        array->m_element = Element::Boolean;
-        array->m_elementLength = 1;
-        break;
-    case kText:
-        array->m_element = Element::Char;
-        array->m_elementLength = unsigned(length);
-        array->m_charLength = charLength > 0 ? charLength : length / FbCodec::bytesPerChar(charset);
-        asked = blr_text2;
-        break;
-    case kVarying:
-    case kCString:
-        array->m_element = Element::VarChar;
-        if (charset == FbCodec::Octets) {
-            // As text padded with zero bytes: a NUL ends nothing then.
-            array->m_elementLength = unsigned(length);
-            asked = blr_text2;
-        } else {
-            // The server hands varying elements over NUL-terminated, in two bytes more.
-            array->m_elementLength = unsigned(length) + 2;
-            asked = blr_varying2;
-        }
-        break;
-    default:
+    unsigned char asked = 0;
+    if (!array->setElement(type, length, charLength, &asked)) {
         *error = QStringLiteral("The elements of the array column %1 are of a type (%2) that cannot be read")
                      .arg(column)
                      .arg(type);
@@ -141,19 +83,96 @@ std::unique_ptr<FbArray> FbArray::describe(const QSqlDriver* driver, const QStri
         *error = QStringLiteral("The array column %1 has a description that cannot be read").arg(column);
         return nullptr;
     }
+    std::vector<std::pair<int, int>> bounds;
+    if (!array->readBounds(q, column, domain, dimensions, &bounds, error))
+        return nullptr;
+    array->buildSdl(relation, field, asked, unsigned(length), bounds);
+    return array;
+}
 
+// The element's type from its BLR code, and the type the slice is asked for in (*asked).
+bool FbArray::setElement(int type, int length, int charLength, unsigned char* asked)
+{
+    *asked = static_cast<unsigned char>(type);
+    switch (type) {
+    case kShort:
+        m_element = Element::Short;
+        m_elementLength = 2;
+        return true;
+    case kLong:
+        m_element = Element::Long;
+        m_elementLength = 4;
+        return true;
+    case kInt64:
+        m_element = Element::Int64;
+        m_elementLength = 8;
+        return true;
+    case kFloat:
+        m_element = Element::Float;
+        m_elementLength = 4;
+        return true;
+    case kDouble:
+    case kDFloat:
+        m_element = Element::Double;
+        m_elementLength = 8;
+        *asked = kDouble;
+        return true;
+    case kDate:
+        m_element = Element::Date;
+        m_elementLength = 4;
+        return true;
+    case kTime:
+        m_element = Element::Time;
+        m_elementLength = 4;
+        return true;
+    case kTimestamp:
+        m_element = Element::Timestamp;
+        m_elementLength = 8;
+        return true;
+    case kBoolean:
+        m_element = Element::Boolean;
+        m_elementLength = 1;
+        return true;
+    case kText:
+        m_element = Element::Char;
+        m_elementLength = unsigned(length);
+        m_charLength = charLength > 0 ? charLength : length / FbCodec::bytesPerChar(m_charset);
+        *asked = blr_text2;
+        return true;
+    case kVarying:
+    case kCString:
+        m_element = Element::VarChar;
+        if (m_charset == FbCodec::Octets) {
+            // As text padded with zero bytes: a NUL ends nothing then.
+            m_elementLength = unsigned(length);
+            *asked = blr_text2;
+        } else {
+            // The server hands varying elements over NUL-terminated, in two bytes more.
+            m_elementLength = unsigned(length) + 2;
+            *asked = blr_varying2;
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The bounds of each dimension of domain, read with q, and the extents and slice length they give;
+// false with *error set.
+bool FbArray::readBounds(QSqlQuery& q, const QString& column, const QString& domain, int dimensions,
+                         std::vector<std::pair<int, int>>* bounds, QString* error)
+{
     q.prepare(QStringLiteral("SELECT RDB$LOWER_BOUND, RDB$UPPER_BOUND FROM RDB$FIELD_DIMENSIONS "
                              "WHERE RDB$FIELD_NAME = ? ORDER BY RDB$DIMENSION"));
     q.addBindValue(domain);
-    std::vector<std::pair<int, int>> bounds;
     qint64 count = 1;
     if (q.exec()) {
         while (q.next()) {
             const int lower = q.value(0).toInt();
             const int upper = q.value(1).toInt();
-            bounds.emplace_back(lower, upper);
+            bounds->emplace_back(lower, upper);
             const qint64 extent = qint64(upper) - lower + 1;
-            array->m_extents.push_back(int(qBound<qint64>(0, extent, qint64(std::numeric_limits<int>::max()))));
+            m_extents.push_back(int(qBound<qint64>(0, extent, qint64(std::numeric_limits<int>::max()))));
             count *= qMax<qint64>(extent, 0);
             if (count > std::numeric_limits<int>::max())
                 break;
@@ -161,16 +180,15 @@ std::unique_ptr<FbArray> FbArray::describe(const QSqlDriver* driver, const QStri
     }
     if (q.lastError().isValid()) {
         *error = q.lastError().databaseText();
-        return nullptr;
+        return false;
     }
-    const qint64 slice = count * qint64(array->m_elementLength);
-    if (int(bounds.size()) != dimensions || count <= 0 || slice > std::numeric_limits<int>::max()) {
+    const qint64 slice = count * qint64(m_elementLength);
+    if (int(bounds->size()) != dimensions || count <= 0 || slice > std::numeric_limits<int>::max()) {
         *error = QStringLiteral("The array column %1 has bounds that cannot be read").arg(column);
-        return nullptr;
+        return false;
     }
-    array->m_sliceLength = unsigned(slice);
-    array->buildSdl(relation, field, asked, unsigned(length), bounds);
-    return array;
+    m_sliceLength = unsigned(slice);
+    return true;
 }
 
 void FbArray::buildSdl(const QString& relation, const QString& field, unsigned char blrType, unsigned length,

@@ -7,6 +7,7 @@
 
 class FbConnection;
 class QSqlDriver;
+class QSqlQuery;
 
 namespace Firebird {
 class ITransaction;
@@ -34,7 +35,6 @@ public:
     unsigned elementLength() const { return m_elementLength; }
     // Elements in each dimension, the last one varying fastest in a slice.
     const std::vector<int>& extents() const { return m_extents; }
-    unsigned sliceLength() const { return m_sliceLength; }
 
     // Reads the whole array behind id, in the transaction its row was read in, into *slice (zeros
     // where the server sends nothing). False with c->status() set on failure.
@@ -43,6 +43,9 @@ public:
 
 private:
     FbArray() = default;
+    bool setElement(int type, int length, int charLength, unsigned char* asked);
+    bool readBounds(QSqlQuery& q, const QString& column, const QString& domain, int dimensions,
+                    std::vector<std::pair<int, int>>* bounds, QString* error);
     void buildSdl(const QString& relation, const QString& field, unsigned char blrType, unsigned length,
                   const std::vector<std::pair<int, int>>& bounds);
 

@@ -85,7 +85,7 @@ constexpr const char* kUtf16 = "UTF-16BE";
 
 iconv_t toIconv(void* p)
 {
-    return static_cast<iconv_t>(p);
+    return p; // iconv_t is a void*
 }
 
 constexpr char16_t kReplacement = 0xFFFD;

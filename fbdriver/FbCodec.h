@@ -27,7 +27,6 @@ public:
     FbCodec& operator=(const FbCodec&) = delete;
 
     int charsetId() const { return m_id; }
-    bool isBinary() const { return m_kind == Kind::Binary; }
 
     QString toUnicode(const char* data, qsizetype size) const;
     QByteArray fromUnicode(QStringView text) const;

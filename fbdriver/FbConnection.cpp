@@ -135,7 +135,7 @@ FbConnection::~FbConnection()
 
 bool FbConnection::attach(const QString& database, const QString& user, const QString& password, QSqlError* error)
 {
-    m_provider = m_master->getDispatcher();
+    m_provider.reset(m_master->getDispatcher());
 
     QByteArray name = database.toUtf8();
     QByteArray userName = user.toUtf8();
@@ -163,13 +163,13 @@ bool FbConnection::attach(const QString& database, const QString& user, const QS
         addItem(dpb, isc_dpb_connect_timeout, reinterpret_cast<const char*>(timeout), sizeof timeout);
     }
 
-    m_attachment = m_provider->attachDatabase(&m_status, name.constData(), unsigned(dpb.size()), dpb.data());
+    m_attachment.reset(m_provider->attachDatabase(&m_status, name.constData(), unsigned(dpb.size()), dpb.data()));
     wipe(dpb.data(), dpb.size());
     wipe(secret.data(), size_t(secret.size()));
 
     if (failed() || !m_attachment) {
         *error = takeError(QStringLiteral("Unable to open database"), QSqlError::ConnectionError);
-        m_attachment = nullptr;
+        m_attachment.reset();
         m_lost = false;
         return false;
     }
@@ -179,17 +179,15 @@ bool FbConnection::attach(const QString& database, const QString& user, const QS
 void FbConnection::detach()
 {
     if (m_attachment) {
+        // Tried also on a lost connection: the client then lets go of its side.
         m_attachment->detach(&m_status);
-        if (failed()) {
+        if (failed())
             dropError();
-            m_attachment->release();
-        }
-        m_attachment = nullptr;
+        else
+            m_attachment.closed();
+        m_attachment.reset();
     }
-    if (m_provider) {
-        m_provider->release();
-        m_provider = nullptr;
-    }
+    m_provider.reset();
 }
 
 const FbCodec* FbConnection::codecFor(int charsetId)
@@ -241,61 +239,47 @@ void FbConnection::noteLost(const QSqlError& error)
     m_lostError = error;
 }
 
-ITransaction* FbConnection::startTransaction()
+FbRef<ITransaction> FbConnection::startTransaction()
 {
-    ITransaction* t = m_attachment->startTransaction(&m_status, unsigned(m_tpb.size()), m_tpb.data());
-    return failed() ? nullptr : t;
+    FbRef<ITransaction> t(m_attachment->startTransaction(&m_status, unsigned(m_tpb.size()), m_tpb.data()));
+    if (failed())
+        t.reset();
+    return t;
 }
 
-void FbConnection::endTransaction(ITransaction*& transaction)
+template <typename T, typename Call>
+bool FbConnection::ended(FbRef<T>& object, Call call)
 {
-    if (!transaction)
-        return;
-    ITransaction* t = transaction;
-    transaction = nullptr;
-    if (!m_lost) {
-        t->commit(&m_status);
-        if (!failed())
-            return;
+    if (m_lost)
+        return false;
+    call(object.get());
+    if (failed()) {
         dropError();
-        if (!m_lost) {
-            t->rollback(&m_status);
-            if (!failed())
-                return;
-            dropError();
-        }
+        return false;
     }
-    t->release();
+    object.closed();
+    return true;
 }
 
-void FbConnection::closeCursor(IResultSet*& cursor)
+void FbConnection::endTransaction(FbRef<ITransaction>& transaction)
 {
-    if (!cursor)
-        return;
-    IResultSet* c = cursor;
-    cursor = nullptr;
-    if (!m_lost) {
-        c->close(&m_status);
-        if (!failed())
-            return;
-        dropError();
-    }
-    c->release();
+    FbRef<ITransaction> t = std::move(transaction);
+    if (t && !ended(t, [this](ITransaction* p) { p->commit(&m_status); }))
+        ended(t, [this](ITransaction* p) { p->rollback(&m_status); });
 }
 
-void FbConnection::freeStatement(IStatement*& statement)
+void FbConnection::closeCursor(FbRef<IResultSet>& cursor)
 {
-    if (!statement)
-        return;
-    IStatement* s = statement;
-    statement = nullptr;
-    if (!m_lost) {
-        s->free(&m_status);
-        if (!failed())
-            return;
-        dropError();
-    }
-    s->release();
+    FbRef<IResultSet> c = std::move(cursor);
+    if (c)
+        ended(c, [this](IResultSet* p) { p->close(&m_status); });
+}
+
+void FbConnection::freeStatement(FbRef<IStatement>& statement)
+{
+    FbRef<IStatement> s = std::move(statement);
+    if (s)
+        ended(s, [this](IStatement* p) { p->free(&m_status); });
 }
 
 bool FbConnection::isLostCode(const intptr_t* v)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fbdriver/FbRef.h"
+
 #include <QByteArray>
 #include <QSqlError>
 #include <QString>
@@ -41,8 +43,7 @@ public:
     void detach();
 
     Firebird::IMaster* master() const { return m_master; }
-    Firebird::IUtil* util() const { return m_util; }
-    Firebird::IAttachment* attachment() const { return m_attachment; }
+    Firebird::IAttachment* attachment() const { return m_attachment.get(); }
     Firebird::CheckStatusWrapper* status() { return &m_status; }
     bool failed() const { return (m_status.getState() & Firebird::IStatus::STATE_ERRORS) != 0; }
     const Settings& settings() const { return m_settings; }
@@ -59,25 +60,30 @@ public:
     bool isLost() const { return m_lost; }
     QSqlError lostError() const { return m_lostError; }
 
-    // A read-only transaction as the settings ask; nullptr with status() set on failure.
-    Firebird::ITransaction* startTransaction();
-    // Commits (read-only, so nothing is written) and always lets go of the object.
-    void endTransaction(Firebird::ITransaction*& transaction);
-    void closeCursor(Firebird::IResultSet*& cursor);
-    void freeStatement(Firebird::IStatement*& statement);
+    // A read-only transaction as the settings ask; empty with status() set on failure.
+    FbRef<Firebird::ITransaction> startTransaction();
+    // Commits (read-only, so nothing is written), closes, frees; the reference is always let go,
+    // also when the call fails or the connection is lost.
+    void endTransaction(FbRef<Firebird::ITransaction>& transaction);
+    void closeCursor(FbRef<Firebird::IResultSet>& cursor);
+    void freeStatement(FbRef<Firebird::IStatement>& statement);
 
     static bool isLostCode(const intptr_t* vector);
     static void wipe(void* data, size_t size);
 
 private:
     void noteLost(const QSqlError& error);
+    // Runs call, which ends object and so releases it when it succeeds. False when it failed or,
+    // the connection being lost, was not tried: the reference is still object's to let go.
+    template <typename T, typename Call>
+    bool ended(FbRef<T>& object, Call call);
 
     Firebird::IMaster* m_master;
     Firebird::IUtil* m_util;
-    Firebird::IProvider* m_provider = nullptr;
+    FbRef<Firebird::IProvider> m_provider;
     Firebird::IStatus* m_rawStatus;
     Firebird::CheckStatusWrapper m_status;
-    Firebird::IAttachment* m_attachment = nullptr;
+    FbRef<Firebird::IAttachment> m_attachment;
     Settings m_settings;
     std::vector<unsigned char> m_tpb;
     std::unique_ptr<FbCodec> m_codec;

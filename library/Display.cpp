@@ -1,6 +1,6 @@
 #include "library/Display.h"
 
-#include "toolkit/data/ModuleDir.h"
+#include "toolkit/db/ModuleDir.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #include "data/DataModPub.h"
 #include "library/Display.h"
 
-#include "toolkit/data/ModuleDir.h"
+#include "toolkit/db/ModuleDir.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,16 +3,17 @@
 #include "ui_Getdata.h"
 
 #include "data/DataModPub.h"
-#include "toolkit/app/Error.h"
+#include "toolkit/app/Abort.h"
 #include "toolkit/app/Guard.h"
 #include "toolkit/app/WaitCursor.h"
-#include "toolkit/data/ClientDataSet.h"
-#include "toolkit/data/DataSetProvider.h"
-#include "toolkit/data/DataSource.h"
-#include "toolkit/data/SqlDataSet.h"
+#include "toolkit/db/ClientDataSet.h"
+#include "toolkit/db/DataSetProvider.h"
+#include "toolkit/db/DataSource.h"
+#include "toolkit/db/Error.h"
+#include "toolkit/db/SqlDataSet.h"
+#include "toolkit/db/SqlIdentifier.h"
 #include "toolkit/widgets/GridActions.h"
 #include "toolkit/widgets/GridColumn.h"
-#include "toolkit/widgets/SqlIdentifier.h"
 
 #include <QApplication>
 #include <QButtonGroup>

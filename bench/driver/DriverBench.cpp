@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "fbdriver/FbRef.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -120,8 +122,11 @@ public:
 
     ~PlainClient()
     {
-        if (m_attachment)
+        if (m_attachment) {
             m_attachment->detach(&m_st);
+            if (!(m_st.getState() & IStatus::STATE_ERRORS))
+                m_attachment.closed();
+        }
         if (m_status)
             m_status->dispose();
     }
@@ -137,10 +142,9 @@ public:
         add(isc_dpb_user_name, user.toUtf8());
         add(isc_dpb_password, password.toUtf8());
         add(isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"));
-        IProvider* provider = m_master->getDispatcher();
-        m_attachment = provider->attachDatabase(&m_st, database.toUtf8().constData(), unsigned(dpb.size()),
-                                                reinterpret_cast<const unsigned char*>(dpb.data()));
-        provider->release();
+        const FbRef<IProvider> provider(m_master->getDispatcher());
+        m_attachment.reset(provider->attachDatabase(&m_st, database.toUtf8().constData(), unsigned(dpb.size()),
+                                                    reinterpret_cast<const unsigned char*>(dpb.data())));
         check("attach");
     }
 
@@ -149,8 +153,8 @@ public:
         ITransaction* t = start();
         IStatement* s = m_attachment->prepare(&m_st, t, 0, kMonthSql, 3, IStatement::PREPARE_PREFETCH_METADATA);
         check("prepare");
-        IMessageMetadata* in = s->getInputMetadata(&m_st);
-        IMessageMetadata* out = s->getOutputMetadata(&m_st);
+        const FbRef<IMessageMetadata> in(s->getInputMetadata(&m_st));
+        const FbRef<IMessageMetadata> out(s->getOutputMetadata(&m_st));
         std::vector<unsigned char> inBuffer(in->getMessageLength(&m_st));
         std::vector<unsigned char> outBuffer(out->getMessageLength(&m_st));
         const unsigned outOffset = out->getOffset(&m_st, 0);
@@ -159,10 +163,10 @@ public:
         for (int m = 0; m < 12; ++m) {
             if (!t)
                 t = start();
-            setText(in, inBuffer.data(), 0, kYear);
-            setText(in, inBuffer.data(), 1, kMonths[m]);
-            setText(in, inBuffer.data(), 2, kAccount);
-            IResultSet* rs = s->openCursor(&m_st, t, in, inBuffer.data(), out, 0);
+            setText(in.get(), inBuffer.data(), 0, kYear);
+            setText(in.get(), inBuffer.data(), 1, kMonths[m]);
+            setText(in.get(), inBuffer.data(), 2, kAccount);
+            IResultSet* rs = s->openCursor(&m_st, t, in.get(), inBuffer.data(), out.get(), 0);
             check("open");
             while (rs->fetchNext(&m_st, outBuffer.data()) == IStatus::RESULT_OK) {
                 short null;
@@ -180,8 +184,6 @@ public:
                 check("commit");
             }
         }
-        in->release();
-        out->release();
         s->free(&m_st);
         if (t)
             t->commit(&m_st);
@@ -194,7 +196,7 @@ public:
         ITransaction* t = start();
         IStatement* s = m_attachment->prepare(&m_st, t, 0, kKindSql, 3, IStatement::PREPARE_PREFETCH_METADATA);
         check("prepare");
-        IMessageMetadata* out = s->getOutputMetadata(&m_st);
+        const FbRef<IMessageMetadata> out(s->getOutputMetadata(&m_st));
         const unsigned count = out->getCount(&m_st);
         struct Col {
             unsigned type, offset, nullOffset, length;
@@ -203,7 +205,7 @@ public:
         for (unsigned i = 0; i < count; ++i)
             cols[i] = {out->getType(&m_st, i), out->getOffset(&m_st, i), out->getNullOffset(&m_st, i), out->getLength(&m_st, i)};
         std::vector<unsigned char> row(out->getMessageLength(&m_st));
-        IResultSet* rs = s->openCursor(&m_st, t, nullptr, nullptr, out, 0);
+        IResultSet* rs = s->openCursor(&m_st, t, nullptr, nullptr, out.get(), 0);
         check("open");
         qsizetype chars = 0;
         while (rs->fetchNext(&m_st, row.data()) == IStatus::RESULT_OK) {
@@ -226,7 +228,6 @@ public:
         }
         check("fetch");
         rs->close(&m_st);
-        out->release();
         s->free(&m_st);
         t->commit(&m_st);
         check("end");
@@ -273,7 +274,7 @@ private:
     IMaster* m_master;
     IStatus* m_status;
     CheckStatusWrapper m_st;
-    IAttachment* m_attachment = nullptr;
+    FbRef<IAttachment> m_attachment;
 };
 
 // The texts as the form has them: made once, not per statement.
@@ -389,14 +390,14 @@ private:
 
 } // namespace
 
-int main(int argc, char** argv)
+// Several runs and only their summary, unless told otherwise; interleaved, so that a slow spell of
+// the machine does not fall on one way only.
+void initializeBenchmark(int argc, char** argv)
 {
-    // Several runs and only their summary, unless told otherwise.
     std::vector<char*> args(argv, argv + argc);
     bool reps = false;
     for (int i = 1; i < argc; ++i)
         reps = reps || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
-    // Interleaved, so that a slow spell of the machine does not fall on one way only.
     static char repetitions[] = "--benchmark_repetitions=9";
     static char aggregates[] = "--benchmark_report_aggregates_only=true";
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
@@ -408,6 +409,49 @@ int main(int argc, char** argv)
     int benchArgc = int(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&benchArgc, args.data());
+}
+
+// The month totals and the account kinds of one place, through our driver, QIBASE (when there is
+// one) and plain calls on the client library.
+void registerWays(const char* label, const QSqlDatabase& ours, const QSqlDatabase& theirs, bool qibase,
+                  PlainClient* plain, const MonthTexts& texts)
+{
+    const std::string months = std::string("months/") + label + "/";
+    const std::string kinds = std::string("ACC_KIND/") + label + "/";
+    benchmark::RegisterBenchmark((months + "ours").c_str(), [ours, &texts](benchmark::State& s) {
+        for (auto _ : s)
+            benchmark::DoNotOptimize(monthsQt(ours, texts));
+    })->Unit(benchmark::kMicrosecond)->UseRealTime();
+    if (qibase) {
+        benchmark::RegisterBenchmark((months + "QIBASE").c_str(), [theirs, &texts](benchmark::State& s) {
+            for (auto _ : s)
+                benchmark::DoNotOptimize(monthsQt(theirs, texts));
+        })->Unit(benchmark::kMicrosecond)->UseRealTime();
+    }
+    benchmark::RegisterBenchmark((months + "plain").c_str(), [plain](benchmark::State& s) {
+        for (auto _ : s)
+            benchmark::DoNotOptimize(plain->months());
+    })->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+    benchmark::RegisterBenchmark((kinds + "ours").c_str(), [ours](benchmark::State& s) {
+        for (auto _ : s)
+            benchmark::DoNotOptimize(kindsQt(ours));
+    })->Unit(benchmark::kMillisecond)->UseRealTime();
+    if (qibase) {
+        benchmark::RegisterBenchmark((kinds + "QIBASE").c_str(), [theirs](benchmark::State& s) {
+            for (auto _ : s)
+                benchmark::DoNotOptimize(kindsQt(theirs));
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+    benchmark::RegisterBenchmark((kinds + "plain").c_str(), [plain](benchmark::State& s) {
+        for (auto _ : s)
+            benchmark::DoNotOptimize(plain->kinds());
+    })->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+int main(int argc, char** argv)
+{
+    initializeBenchmark(argc, argv);
 
     QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/vantrel-bench-XXXXXX"));
     if (!temp.isValid())
@@ -478,38 +522,7 @@ int main(int argc, char** argv)
             const double total = monthsQt(ours, texts);
             if (plain->months() != total || (qibase && monthsQt(theirs, texts) != total))
                 die(QStringLiteral("the three ways disagree on the month totals"));
-
-            const std::string months = std::string("months/") + w.label + "/";
-            const std::string kinds = std::string("ACC_KIND/") + w.label + "/";
-            benchmark::RegisterBenchmark((months + "ours").c_str(), [ours, &texts](benchmark::State& s) {
-                for (auto _ : s)
-                    benchmark::DoNotOptimize(monthsQt(ours, texts));
-            })->Unit(benchmark::kMicrosecond)->UseRealTime();
-            if (qibase) {
-                benchmark::RegisterBenchmark((months + "QIBASE").c_str(), [theirs, &texts](benchmark::State& s) {
-                    for (auto _ : s)
-                        benchmark::DoNotOptimize(monthsQt(theirs, texts));
-                })->Unit(benchmark::kMicrosecond)->UseRealTime();
-            }
-            benchmark::RegisterBenchmark((months + "plain").c_str(), [plain](benchmark::State& s) {
-                for (auto _ : s)
-                    benchmark::DoNotOptimize(plain->months());
-            })->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-            benchmark::RegisterBenchmark((kinds + "ours").c_str(), [ours](benchmark::State& s) {
-                for (auto _ : s)
-                    benchmark::DoNotOptimize(kindsQt(ours));
-            })->Unit(benchmark::kMillisecond)->UseRealTime();
-            if (qibase) {
-                benchmark::RegisterBenchmark((kinds + "QIBASE").c_str(), [theirs](benchmark::State& s) {
-                    for (auto _ : s)
-                        benchmark::DoNotOptimize(kindsQt(theirs));
-                })->Unit(benchmark::kMillisecond)->UseRealTime();
-            }
-            benchmark::RegisterBenchmark((kinds + "plain").c_str(), [plain](benchmark::State& s) {
-                for (auto _ : s)
-                    benchmark::DoNotOptimize(plain->kinds());
-            })->Unit(benchmark::kMillisecond)->UseRealTime();
+            registerWays(w.label, ours, theirs, qibase, plain, texts);
         }
 
         RatioReporter reporter;

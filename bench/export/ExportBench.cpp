@@ -102,9 +102,13 @@ struct Series {
     qint64 bytes = -1;
 };
 
-} // namespace
+struct Way {
+    const char* name;
+    std::function<double()> run;
+    QString file; // whose size is printed
+};
 
-int main(int argc, char** argv)
+int parseRounds(int argc, char** argv)
 {
     int rounds = 21;
     for (int i = 1; i < argc; ++i) {
@@ -113,22 +117,15 @@ int main(int argc, char** argv)
             rounds = std::max(1, std::atoi(argv[++i]));
         } else {
             std::fprintf(stderr, "usage: bench_export [--rounds N]\n");
-            return 2;
+            std::exit(2);
         }
     }
+    return rounds;
+}
 
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    bench::quietQtNoise();
-    fixture::initProcess();
-    int qtArgc = 1;
-    char arg0[] = "bench_export";
-    char* qtArgv[] = {arg0, nullptr};
-    QApplication app(qtArgc, qtArgv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    QCoreApplication::addLibraryPath(fixture::binaryDir());
-    toolkit::setErrorBoxHook(&errorBoxHook);
-
-    const QString root = fixture::tempRoot();
+// The sample database in root, and the definitions that name it.
+void makeSampleDatabase(const QString& root)
+{
     const QString db = root + QStringLiteral("/sample.fdb");
     QProcess make;
     make.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -139,71 +136,53 @@ int main(int argc, char** argv)
         fixture::writeIni(root + QStringLiteral("/dbxconnections.ini"), QStringLiteral("Halvane"),
                           fixture::connectionLines(db, QStringLiteral("SYSDBA"), QStringLiteral("embedded"))),
         fixture::writeIni(root + QStringLiteral("/dbxdrivers.ini"), QStringLiteral("Interbase"), fixture::driverLines()));
+}
 
-    // As ShowDlg makes them: the form, then the module.
-    auto form = std::make_unique<TFormVantrel>(nullptr);
-    auto module = std::make_unique<TDataModPub>(nullptr);
-    DataModPub = module.get();
-    form->show();
-    if (!QTest::qWaitForWindowActive(form.get()))
+void pressOnce(TFormVantrel& form)
+{
+    form.show();
+    if (!QTest::qWaitForWindowActive(&form))
         die(QStringLiteral("the form did not become active"));
-    form->bsSkinEdit1->setText(QStringLiteral("2025"));
-    form->Ed_AccNo->setText(QStringLiteral("4101"));
-    form->bsSkinButton1->click();
+    form.bsSkinEdit1->setText(QStringLiteral("2025"));
+    form.Ed_AccNo->setText(QStringLiteral("4101"));
+    form.bsSkinButton1->click();
     QCoreApplication::processEvents();
-    if (form->Chart1Actions->report().rows.size() != 12 || !form->Chart1Actions->hasPoints())
+    if (form.Chart1Actions->report().rows.size() != 12 || !form.Chart1Actions->hasPoints())
         die(QStringLiteral("the query showed no totals"));
+}
 
-    const QString out = root + QStringLiteral("/out");
-    QDir().mkpath(out);
-    Answerer answerer;
-    answerer.folder = out;
-    app.installEventFilter(&answerer);
+// From the menu's action, its save dialog answered, until the file is there.
+std::function<double()> viaMenu(Answerer& answerer, QAction* action, const QString& out, const QString& file)
+{
+    return [&answerer, action, file, out] {
+        QFile::remove(out + QLatin1Char('/') + file);
+        answerer.name = file;
+        const Clock::time_point start = Clock::now();
+        action->trigger();
+        const double ms = msSince(start);
+        if (!QFileInfo(out + QLatin1Char('/') + file).isFile())
+            die(QStringLiteral("no %1 after the menu's action").arg(file));
+        return ms;
+    };
+}
 
-    const auto viaMenu = [&](QAction* action, const QString& file) {
-        return [&answerer, action, file, &out] {
-            QFile::remove(out + QLatin1Char('/') + file);
-            answerer.name = file;
-            const Clock::time_point start = Clock::now();
-            action->trigger();
-            const double ms = msSince(start);
-            if (!QFileInfo(out + QLatin1Char('/') + file).isFile())
-                die(QStringLiteral("no %1 after the menu's action").arg(file));
-            return ms;
-        };
+// The save function the dialog hands its path to, alone.
+std::function<double()> alone(std::function<bool(const QString&, QString*)> save, const QString& out, const QString& file)
+{
+    return [save = std::move(save), file, out] {
+        const QString path = out + QStringLiteral("/alone-") + file;
+        QString error;
+        const Clock::time_point start = Clock::now();
+        if (!save(path, &error))
+            die(error);
+        return msSince(start);
     };
-    const auto alone = [&](const std::function<bool(const QString&, QString*)>& save, const QString& file) {
-        return [save, file, &out] {
-            const QString path = out + QStringLiteral("/alone-") + file;
-            QString error;
-            const Clock::time_point start = Clock::now();
-            if (!save(path, &error))
-                die(error);
-            return msSince(start);
-        };
-    };
-    toolkit::GridActions* grid = form->zebdbgrid1Actions;
-    toolkit::ChartActions* chart = form->Chart1Actions;
-    struct Way {
-        const char* name;
-        std::function<double()> run;
-        QString file; // whose size is printed
-    };
-    const std::vector<Way> ways{
-        {"menu -> file: CSV", viaMenu(grid->exportAction(), QStringLiteral("months.csv")), QStringLiteral("months.csv")},
-        {"menu -> file: PNG", viaMenu(chart->saveAction(), QStringLiteral("chart.png")), QStringLiteral("chart.png")},
-        {"menu -> file: PDF", viaMenu(chart->saveAction(), QStringLiteral("chart.pdf")), QStringLiteral("chart.pdf")},
-        {"save alone: CSV",
-         alone([grid](const QString& p, QString* e) { return grid->exportCsv(p, e); }, QStringLiteral("months.csv")),
-         QString()},
-        {"save alone: PNG",
-         alone([chart](const QString& p, QString* e) { return chart->save(p, toolkit::ChartActions::Format::Png, e); },
-               QStringLiteral("chart.png")),
-         QString()},
-        {"save alone: PDF",
-         alone([chart](const QString& p, QString* e) { return chart->save(p, toolkit::ChartActions::Format::Pdf, e); },
-               QStringLiteral("chart.pdf")),
-         QString()},
+}
+
+std::vector<Way> copyAndPrintWays(toolkit::GridActions* grid, toolkit::ChartActions* chart, Answerer& answerer,
+                                  const QString& out)
+{
+    return {
         {"copy: grid rows",
          [grid] {
              const Clock::time_point start = Clock::now();
@@ -225,7 +204,7 @@ int main(int argc, char** argv)
          },
          QString()},
         {"print: page into PDF",
-         [chart, &out] {
+         [chart, out] {
              QPrinter printer(QPrinter::HighResolution);
              printer.setOutputFormat(QPrinter::PdfFormat);
              printer.setOutputFileName(out + QStringLiteral("/printed.pdf"));
@@ -246,9 +225,40 @@ int main(int argc, char** argv)
          },
          QString()},
     };
+}
 
+std::vector<Way> allWays(TFormVantrel& form, Answerer& answerer, const QString& out)
+{
+    toolkit::GridActions* grid = form.zebdbgrid1Actions;
+    toolkit::ChartActions* chart = form.Chart1Actions;
+    std::vector<Way> ways{
+        {"menu -> file: CSV", viaMenu(answerer, grid->exportAction(), out, QStringLiteral("months.csv")),
+         QStringLiteral("months.csv")},
+        {"menu -> file: PNG", viaMenu(answerer, chart->saveAction(), out, QStringLiteral("chart.png")),
+         QStringLiteral("chart.png")},
+        {"menu -> file: PDF", viaMenu(answerer, chart->saveAction(), out, QStringLiteral("chart.pdf")),
+         QStringLiteral("chart.pdf")},
+        {"save alone: CSV",
+         alone([grid](const QString& p, QString* e) { return grid->exportCsv(p, e); }, out, QStringLiteral("months.csv")),
+         QString()},
+        {"save alone: PNG",
+         alone([chart](const QString& p, QString* e) { return chart->save(p, toolkit::ChartActions::Format::Png, e); },
+               out, QStringLiteral("chart.png")),
+         QString()},
+        {"save alone: PDF",
+         alone([chart](const QString& p, QString* e) { return chart->save(p, toolkit::ChartActions::Format::Pdf, e); },
+               out, QStringLiteral("chart.pdf")),
+         QString()},
+    };
+    for (Way& w : copyAndPrintWays(grid, chart, answerer, out))
+        ways.push_back(std::move(w));
+    return ways;
+}
+
+// Round by round, every way once a round, after the warm-up.
+std::map<std::string, Series> measure(const std::vector<Way>& ways, int rounds, int warmup, const QString& out)
+{
     std::map<std::string, Series> results;
-    const int warmup = 2;
     for (int round = 0; round < warmup + rounds; ++round) {
         for (const Way& w : ways) {
             const double ms = w.run();
@@ -260,11 +270,16 @@ int main(int argc, char** argv)
     for (const Way& w : ways)
         if (!w.file.isEmpty())
             results[w.name].bytes = QFileInfo(out + QLatin1Char('/') + w.file).size();
+    return results;
+}
 
+void print(const std::vector<Way>& ways, std::map<std::string, Series>& results, const TFormVantrel& form,
+           int rounds, int warmup)
+{
     std::printf("bench_export: the analysis form over the sample database, 2025 / 4101, offscreen, %d rounds (+%d warm-up)\n",
                 rounds, warmup);
-    std::printf("chart %dx%d px; ms per way: median, min, max; bytes of the file made\n", form->Chart1->width(),
-                form->Chart1->height());
+    std::printf("chart %dx%d px; ms per way: median, min, max; bytes of the file made\n", form.Chart1->width(),
+                form.Chart1->height());
     std::printf("%-30s %9s %9s %9s %10s\n", "", "median", "min", "max", "bytes");
     for (const Way& w : ways) {
         const Series& s = results[w.name];
@@ -272,6 +287,44 @@ int main(int argc, char** argv)
         std::printf("%-30s %9.2f %9.2f %9.2f %10s\n", w.name, bench::median(s.ms), *lo, *hi,
                     s.bytes >= 0 ? std::to_string(s.bytes).c_str() : "");
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = parseRounds(argc, argv);
+    const int warmup = 2;
+
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::quietQtNoise();
+    fixture::initProcess();
+    int qtArgc = 1;
+    char arg0[] = "bench_export";
+    char* qtArgv[] = {arg0, nullptr};
+    QApplication app(qtArgc, qtArgv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    QCoreApplication::addLibraryPath(fixture::binaryDir());
+    toolkit::setErrorBoxHook(&errorBoxHook);
+
+    const QString root = fixture::tempRoot();
+    makeSampleDatabase(root);
+
+    // As ShowDlg makes them: the form, then the module.
+    auto form = std::make_unique<TFormVantrel>(nullptr);
+    auto module = std::make_unique<TDataModPub>(nullptr);
+    DataModPub = module.get();
+    pressOnce(*form);
+
+    const QString out = root + QStringLiteral("/out");
+    QDir().mkpath(out);
+    Answerer answerer;
+    answerer.folder = out;
+    app.installEventFilter(&answerer);
+
+    const std::vector<Way> ways = allWays(*form, answerer, out);
+    std::map<std::string, Series> results = measure(ways, rounds, warmup, out);
+    print(ways, results, *form, rounds, warmup);
 
     app.removeEventFilter(&answerer);
     form.reset();

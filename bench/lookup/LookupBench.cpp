@@ -27,14 +27,17 @@
 #include <QApplication>
 
 #include "bench/common/BenchSupport.h"
+#include "data/AccountList.h"
 #include "data/DataModPub.h"
+#include "data/Statements.h"
+#include "fbdriver/FbRef.h"
 #include "lookup/Getdata.h"
 #include "tests/fixture/Fixture.h"
-#include "toolkit/data/ClientDataSet.h"
-#include "toolkit/data/DataSetProvider.h"
-#include "toolkit/data/DataSource.h"
-#include "toolkit/data/SqlConnection.h"
-#include "toolkit/data/SqlDataSet.h"
+#include "toolkit/db/ClientDataSet.h"
+#include "toolkit/db/DataSetProvider.h"
+#include "toolkit/db/DataSource.h"
+#include "toolkit/db/SqlConnection.h"
+#include "toolkit/db/SqlDataSet.h"
 #include "toolkit/widgets/DBGrid.h"
 
 #include <QComboBox>
@@ -71,7 +74,6 @@ namespace {
 
 using toolkit::ClientDataSet;
 using toolkit::FieldDef;
-using toolkit::FieldType;
 
 std::vector<int>& sizes()
 {
@@ -218,8 +220,8 @@ public:
     {
         if (m_attachment) {
             m_attachment->detach(m_st.get());
-            if (m_st->getState() & Firebird::IStatus::STATE_ERRORS)
-                m_attachment->release();
+            if (ok())
+                m_attachment.closed();
         }
         if (m_status)
             m_status->dispose();
@@ -238,10 +240,9 @@ public:
         add(isc_dpb_user_name, db.user().toUtf8());
         add(isc_dpb_password, db.password().toUtf8());
         add(isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"));
-        Firebird::IProvider* provider = m_master->getDispatcher();
-        m_attachment = provider->attachDatabase(m_st.get(), db.databaseName().toUtf8().constData(), unsigned(dpb.size()),
-                                                reinterpret_cast<const unsigned char*>(dpb.data()));
-        provider->release();
+        const FbRef<Firebird::IProvider> provider(m_master->getDispatcher());
+        m_attachment.reset(provider->attachDatabase(m_st.get(), db.databaseName().toUtf8().constData(),
+                                                    unsigned(dpb.size()), reinterpret_cast<const unsigned char*>(dpb.data())));
         return ok();
     }
 
@@ -256,9 +257,9 @@ public:
         Firebird::IStatement* s = m_attachment->prepare(m_st.get(), t, 0, sql, 3, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
         if (!ok())
             return -1;
-        Firebird::IMessageMetadata* out = s->getOutputMetadata(m_st.get());
+        const FbRef<Firebird::IMessageMetadata> out(s->getOutputMetadata(m_st.get()));
         std::vector<unsigned char> buffer(out->getMessageLength(m_st.get()));
-        Firebird::IResultSet* rs = s->openCursor(m_st.get(), t, nullptr, nullptr, out, 0);
+        Firebird::IResultSet* rs = s->openCursor(m_st.get(), t, nullptr, nullptr, out.get(), 0);
         if (!ok())
             return -1;
         qint64 rows = 0;
@@ -267,7 +268,6 @@ public:
             ++rows;
         }
         rs->close(m_st.get());
-        out->release();
         s->free(m_st.get());
         t->commit(m_st.get());
         return ok() ? rows : -1;
@@ -280,7 +280,7 @@ private:
     Firebird::IMaster* m_master = nullptr;
     Firebird::IStatus* m_status = nullptr;
     std::unique_ptr<Firebird::CheckStatusWrapper> m_st;
-    Firebird::IAttachment* m_attachment = nullptr;
+    FbRef<Firebird::IAttachment> m_attachment;
 };
 
 // The analysis form's account list over the table, with a connection module on it.
@@ -297,14 +297,12 @@ struct Lookup {
         module = std::make_unique<TDataModPub>();
         DataModPub = module.get();
         sql.setConnectionResolver(&dataModPubConnection);
-        sql.setCommandText(QStringLiteral("select * from ACC_KIND"));
+        sql.setCommandText(statements::accountList());
         provider.setDataSet(&sql);
         provider.setAllowCommandText(true);
         cds.setProvider(&provider);
-        cds.addField(FieldDef{QStringLiteral("ACC_NO"), FieldType::String, 20, true, QStringLiteral("會計科目")});
-        cds.addField(FieldDef{QStringLiteral("ACC_NAME"), FieldType::String, 25, false, QStringLiteral("科目名稱")});
-        cds.addField(FieldDef{QStringLiteral("KIND_CODE"), FieldType::String, 1, false, QStringLiteral("類別")});
-        cds.addField(FieldDef{QStringLiteral("KIND_CODE_NAME"), FieldType::String, 10, false, QStringLiteral("類別名稱")});
+        for (const FieldDef& d : accountList::fields())
+            cds.addField(d);
         // Attach before the clock starts: the figures are about reading and showing.
         module->SQLConnection1->open();
     }
@@ -564,9 +562,9 @@ void BM_ScrollToEnd(benchmark::State& state)
         clock.start();
         step();
         grid->repaint();
-        const double t = ms(clock.nsecsElapsed());
-        longest = std::max(longest, t);
-        total += t;
+        const double elapsed = ms(clock.nsecsElapsed());
+        longest = std::max(longest, elapsed);
+        total += elapsed;
         ++frames;
     };
     for (auto _ : state) {

@@ -29,15 +29,16 @@
 #include "controls/zebdbgrid.h"
 #include "data/DataModPub.h"
 #include "data/Statements.h"
+#include "fbdriver/FbRef.h"
 #include "tests/fixture/Fixture.h"
 #include "toolkit/app/ErrorBox.h"
 #include "toolkit/app/WaitCursor.h"
 #include "toolkit/chart/BarSeries.h"
 #include "toolkit/chart/Chart.h"
-#include "toolkit/data/ClientDataSet.h"
-#include "toolkit/data/Format.h"
-#include "toolkit/data/SqlConnection.h"
-#include "toolkit/data/SqlDataSet.h"
+#include "toolkit/db/ClientDataSet.h"
+#include "toolkit/db/Format.h"
+#include "toolkit/db/SqlConnection.h"
+#include "toolkit/db/SqlDataSet.h"
 #include "toolkit/skin/SkinButton.h"
 #include "toolkit/skin/SkinButtonEdit.h"
 #include "toolkit/skin/SkinEdit.h"
@@ -125,8 +126,8 @@ public:
     {
         if (m_attachment) {
             m_attachment->detach(&m_st);
-            if (m_st.getState() & Firebird::IStatus::STATE_ERRORS)
-                m_attachment->release();
+            if (!(m_st.getState() & Firebird::IStatus::STATE_ERRORS))
+                m_attachment.closed();
         }
         m_status->dispose();
     }
@@ -142,10 +143,9 @@ public:
         add(isc_dpb_user_name, user.toUtf8());
         add(isc_dpb_password, password.toUtf8());
         add(isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"));
-        Firebird::IProvider* provider = m_master->getDispatcher();
-        m_attachment = provider->attachDatabase(&m_st, database.toUtf8().constData(), unsigned(dpb.size()),
-                                                reinterpret_cast<const unsigned char*>(dpb.data()));
-        provider->release();
+        const FbRef<Firebird::IProvider> provider(m_master->getDispatcher());
+        m_attachment.reset(provider->attachDatabase(&m_st, database.toUtf8().constData(), unsigned(dpb.size()),
+                                                    reinterpret_cast<const unsigned char*>(dpb.data())));
         check("attach");
     }
 
@@ -159,8 +159,8 @@ public:
         Firebird::IStatement* s =
             m_attachment->prepare(&m_st, t, 0, sql.constData(), 3, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
         check("prepare");
-        Firebird::IMessageMetadata* in = s->getInputMetadata(&m_st);
-        Firebird::IMessageMetadata* out = s->getOutputMetadata(&m_st);
+        const FbRef<Firebird::IMessageMetadata> in(s->getInputMetadata(&m_st));
+        const FbRef<Firebird::IMessageMetadata> out(s->getOutputMetadata(&m_st));
         check("metadata");
         std::vector<unsigned char> inBuffer(in->getMessageLength(&m_st));
         std::vector<unsigned char> outBuffer(out->getMessageLength(&m_st));
@@ -170,10 +170,10 @@ public:
         const unsigned nullOffset = out->getNullOffset(&m_st, 0);
         std::vector<double> totals;
         for (const char* month : Months) {
-            setText(in, inBuffer.data(), 0, year);
-            setText(in, inBuffer.data(), 1, QByteArray(month));
-            setText(in, inBuffer.data(), 2, account);
-            Firebird::IResultSet* rs = s->openCursor(&m_st, t, in, inBuffer.data(), out, 0);
+            setText(in.get(), inBuffer.data(), 0, year);
+            setText(in.get(), inBuffer.data(), 1, QByteArray(month));
+            setText(in.get(), inBuffer.data(), 2, account);
+            Firebird::IResultSet* rs = s->openCursor(&m_st, t, in.get(), inBuffer.data(), out.get(), 0);
             check("open");
             double total = 0;
             if (rs->fetchNext(&m_st, outBuffer.data()) == Firebird::IStatus::RESULT_OK) {
@@ -187,8 +187,6 @@ public:
             check("close");
             totals.push_back(total);
         }
-        in->release();
-        out->release();
         s->free(&m_st);
         check("free");
         t->commit(&m_st);
@@ -250,7 +248,7 @@ private:
     Firebird::IMaster* m_master;
     Firebird::IStatus* m_status;
     Firebird::CheckStatusWrapper m_st;
-    Firebird::IAttachment* m_attachment = nullptr;
+    FbRef<Firebird::IAttachment> m_attachment;
 };
 
 // The same statements on a connection of Qt SQL's own.
@@ -399,16 +397,165 @@ QString totalsText(const std::vector<double>& v)
     return parts.join(QLatin1Char(' '));
 }
 
-void runCase(Case& c, Firebird::IMaster* master, const QString& year, const QString& account)
+// The press's statements through the same data layer, nothing shown; *totals gets what they gave.
+double timeData(TFormVantrel* form, std::vector<double>* totals)
 {
-    static int serial = 0;
-    ++serial;
+    const Clock::time_point t0 = Clock::now();
+    std::vector<double> read;
+    for (const char* month : Months) {
+        toolkit::ClientDataSet* cds = form->ClientDataSet1;
+        cds->close();
+        cds->setCommandText(statements::monthTotal());
+        cds->params().setString(QStringLiteral("YY"), form->bsSkinEdit1->text());
+        cds->params().setString(QStringLiteral("MM"), QString::fromLatin1(month));
+        cds->params().setString(QStringLiteral("ACC_NO"), form->Ed_AccNo->text());
+        cds->open();
+        const QString text = cds->isEmpty() ? QString() : cds->field(0)->asString();
+        read.push_back(toolkit::strToFloatDef(text, 0.0));
+    }
+    QCoreApplication::processEvents();
+    const double ms = msSince(t0);
+    *totals = read;
+    return ms;
+}
+
+// The press's grid and chart work, on the totals the statements gave: the model's part and the
+// paint's.
+double timeUi(TFormVantrel* form, const std::vector<double>& lastTotals, double* modelMs, double* paintMs)
+{
+    const std::vector<double> totals = lastTotals;
+    const Clock::time_point t0 = Clock::now();
+    {
+        const toolkit::WaitCursor wait;
+        form->Series1->clear();
+        form->CDS_TMP->first();
+        for (std::size_t i = 0; !form->CDS_TMP->eof(); ++i) {
+            const double total = totals.at(i);
+            form->CDS_TMP->edit();
+            form->CDS_TMP->fieldByName(QStringLiteral("RAMT"))->setAsFloat(total);
+            form->CDS_TMP->post();
+            form->Series1->add(total, form->CDS_TMP->fieldByName(QStringLiteral("MM"))->asString() + QStringLiteral("月"),
+                               total > 0 ? toolkit::colors::Blue : toolkit::colors::Red);
+            form->CDS_TMP->next();
+        }
+    }
+    const Clock::time_point t1 = Clock::now();
+    QCoreApplication::processEvents();
+    const Clock::time_point t2 = Clock::now();
+    *modelMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    *paintMs = std::chrono::duration<double, std::milli>(t2 - t1).count();
+    return *modelMs + *paintMs;
+}
+
+// A way that reads the totals by itself: timed, and checked against the press's (expected).
+std::function<double()> checkedWay(std::function<std::vector<double>()> read, const std::vector<double>& expected,
+                                   const QString& who)
+{
+    return [read = std::move(read), &expected, who] {
+        const Clock::time_point t0 = Clock::now();
+        const std::vector<double> totals = read();
+        const double ms = msSince(t0);
+        if (!sameTotals(totals, expected))
+            die(who + QStringLiteral("'s totals differ: ") + totalsText(totals) + QStringLiteral(" / ") + totalsText(expected));
+        return ms;
+    };
+}
+
+// The definitions files for the case's database and driver, in a folder of their own.
+void useDefinitions(const Case& c, int serial)
+{
     const QString defs = fixture::tempRoot() + QStringLiteral("/defs-%1").arg(serial);
     QDir().mkpath(defs);
     fixture::setDefinitionsOverride(
         fixture::writeIni(defs + QStringLiteral("/dbxconnections.ini"), QStringLiteral("Halvane"),
                           fixture::connectionLines(c.place.database, c.place.user, c.place.password)),
         fixture::writeIni(defs + QStringLiteral("/dbxdrivers.ini"), QStringLiteral("Interbase"), fixture::driverLines(c.driver)));
+}
+
+// One way of getting the totals, timed, and where its times go.
+struct Way {
+    const std::function<double()>* run;
+    std::vector<double>* out;
+};
+
+// The ways in turn, a different one first each round, so that a slow spell does not fall on one
+// way only. The grid and chart work's own two parts are kept beside its times.
+void runRounds(Case& c, std::vector<Way>& ways, const double& uiModelMs, const double& uiPaintMs)
+{
+    const int n = int(ways.size());
+    for (int round = 0; round < c.warmup + c.rounds; ++round) {
+        for (int k = 0; k < n; ++k) {
+            Way& w = ways[(round + k) % n];
+            const double ms = (*w.run)();
+            if (round >= c.warmup) {
+                w.out->push_back(ms);
+                if (w.out == &c.ui) {
+                    c.uiModel.push_back(uiModelMs);
+                    c.uiPaint.push_back(uiPaintMs);
+                }
+            }
+        }
+    }
+}
+
+// The chart's paint alone, into an image of its size: as it stands, and after the twelve bars of
+// a press (clear, twelve adds, paint).
+void timeChartPaint(Case& c, TFormVantrel* form, const std::vector<double>& totals)
+{
+    toolkit::Chart* chart = form->Chart1;
+    const qreal dpr = chart->devicePixelRatioF();
+    QImage image(chart->size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    for (int i = 0; i < 205; ++i) {
+        const Clock::time_point t0 = Clock::now();
+        chart->render(&image);
+        if (i >= 5)
+            c.chartPaint.push_back(msSince(t0));
+    }
+    for (int i = 0; i < 205; ++i) {
+        const Clock::time_point t0 = Clock::now();
+        form->Series1->clear();
+        for (std::size_t m = 0; m < 12; ++m) {
+            const double total = totals.at(m);
+            form->Series1->add(total, QString::fromLatin1(Months[m]) + QStringLiteral("月"),
+                               total > 0 ? toolkit::colors::Blue : toolkit::colors::Red);
+        }
+        chart->render(&image);
+        if (i >= 5)
+            c.chartNew.push_back(msSince(t0));
+    }
+    QCoreApplication::processEvents();
+}
+
+// Without the index a month takes seconds: Esc as soon as the first month shows.
+void timeStop(Case& c, TFormVantrel* form, PaintCounter* counter)
+{
+    form->bsSkinButton1->setFocus(Qt::MouseFocusReason);
+    bool inside = false;
+    counter->onFirstChartPaint = [&] {
+        if (!inside)
+            return; // the press is over already: nothing to stop
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form;
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+    };
+    const Clock::time_point t0 = Clock::now();
+    counter->arm();
+    inside = true;
+    form->bsSkinButton1->click();
+    inside = false;
+    c.stopMs = msSince(t0);
+    QCoreApplication::processEvents();
+    c.stopMonths = form->Series1->count();
+    counter->onFirstChartPaint = nullptr;
+    counter->armed = false;
+}
+
+void runCase(Case& c, Firebird::IMaster* master, const QString& year, const QString& account)
+{
+    static int serial = 0;
+    ++serial;
+    useDefinitions(c, serial);
 
     // As ShowDlg makes them: the form, then the module.
     auto form = std::make_unique<TFormVantrel>(nullptr);
@@ -459,85 +606,17 @@ void runCase(Case& c, Firebird::IMaster* master, const QString& year, const QStr
         counter->armed = false;
         return ms;
     };
-    // The press's statements through the same data layer, nothing shown.
-    const std::function<double()> data = [&] {
-        const Clock::time_point t0 = Clock::now();
-        std::vector<double> totals;
-        for (const char* month : Months) {
-            toolkit::ClientDataSet* cds = form->ClientDataSet1;
-            cds->close();
-            cds->setCommandText(statements::monthTotal());
-            cds->params().setString(QStringLiteral("YY"), form->bsSkinEdit1->text());
-            cds->params().setString(QStringLiteral("MM"), QString::fromLatin1(month));
-            cds->params().setString(QStringLiteral("ACC_NO"), form->Ed_AccNo->text());
-            cds->open();
-            const QString text = cds->isEmpty() ? QString() : cds->field(0)->asString();
-            totals.push_back(toolkit::strToFloatDef(text, 0.0));
-        }
-        QCoreApplication::processEvents();
-        const double ms = msSince(t0);
-        lastTotals = totals;
-        return ms;
-    };
-    // The press's grid and chart work, on the totals the statements gave.
-    const std::function<double()> ui = [&] {
-        const std::vector<double> totals = lastTotals;
-        const Clock::time_point t0 = Clock::now();
-        {
-            const toolkit::WaitCursor wait;
-            form->Series1->clear();
-            form->CDS_TMP->first();
-            for (std::size_t i = 0; !form->CDS_TMP->eof(); ++i) {
-                const double total = totals.at(i);
-                form->CDS_TMP->edit();
-                form->CDS_TMP->fieldByName(QStringLiteral("RAMT"))->setAsFloat(total);
-                form->CDS_TMP->post();
-                form->Series1->add(total, form->CDS_TMP->fieldByName(QStringLiteral("MM"))->asString() + QStringLiteral("月"),
-                                   total > 0 ? toolkit::colors::Blue : toolkit::colors::Red);
-                form->CDS_TMP->next();
-            }
-        }
-        const Clock::time_point t1 = Clock::now();
-        QCoreApplication::processEvents();
-        const Clock::time_point t2 = Clock::now();
-        uiModelMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
-        uiPaintMs = std::chrono::duration<double, std::milli>(t2 - t1).count();
-        return uiModelMs + uiPaintMs;
-    };
-    const std::function<double()> qt = [&] {
-        const Clock::time_point t0 = Clock::now();
-        const std::vector<double> totals = plainQt(db, year, account);
-        const double ms = msSince(t0);
-        if (!sameTotals(totals, lastTotals))
-            die(QStringLiteral("Qt SQL's totals differ: ") + totalsText(totals) + QStringLiteral(" / ") + totalsText(lastTotals));
-        return ms;
-    };
-    const std::function<double()> qtRecord = [&] {
-        const Clock::time_point t0 = Clock::now();
-        const std::vector<double> totals = plainQt(db, year, account, true);
-        const double ms = msSince(t0);
-        if (!sameTotals(totals, lastTotals))
-            die(QStringLiteral("Qt SQL's totals differ"));
-        return ms;
-    };
-    const std::function<double()> directBare = [&] {
-        const Clock::time_point t0 = Clock::now();
-        const std::vector<double> totals = plain.months(bareMonthSql(), yearUtf8, accountUtf8);
-        const double ms = msSince(t0);
-        if (!sameTotals(totals, lastTotals))
-            die(QStringLiteral("the client library's totals differ (column types)"));
-        return ms;
-    };
+    const std::function<double()> data = [&] { return timeData(form.get(), &lastTotals); };
+    const std::function<double()> ui = [&] { return timeUi(form.get(), lastTotals, &uiModelMs, &uiPaintMs); };
+    const std::function<double()> qt =
+        checkedWay([&] { return plainQt(db, year, account); }, lastTotals, QStringLiteral("Qt SQL"));
+    const std::function<double()> qtRecord =
+        checkedWay([&] { return plainQt(db, year, account, true); }, lastTotals, QStringLiteral("Qt SQL (record)"));
+    const std::function<double()> directBare = checkedWay([&] { return plain.months(bareMonthSql(), yearUtf8, accountUtf8); },
+                                                          lastTotals, QStringLiteral("the client library (column types)"));
     const QByteArray monthSql = positionalMonthSql();
-    const std::function<double()> direct = [&] {
-        const Clock::time_point t0 = Clock::now();
-        const std::vector<double> totals = plain.months(monthSql, yearUtf8, accountUtf8);
-        const double ms = msSince(t0);
-        if (!sameTotals(totals, lastTotals))
-            die(QStringLiteral("the client library's totals differ: ") + totalsText(totals) + QStringLiteral(" / ")
-                + totalsText(lastTotals));
-        return ms;
-    };
+    const std::function<double()> direct = checkedWay([&] { return plain.months(monthSql, yearUtf8, accountUtf8); },
+                                                      lastTotals, QStringLiteral("the client library"));
 
     // First a press and the data loop, checked against each other.
     press();
@@ -559,81 +638,16 @@ void runCase(Case& c, Firebird::IMaster* master, const QString& year, const QStr
     if (form->Series1->count() != 12)
         die(QStringLiteral("%1 bars after a press").arg(form->Series1->count()));
 
-    struct Way {
-        const std::function<double()>* run;
-        std::vector<double>* out;
-    };
     std::vector<Way> ways{{&press, &c.press}, {&data, &c.data}, {&ui, &c.ui}, {&qt, &c.qt}, {&direct, &c.plain}};
     // Where the time goes: cheap to run with the index only.
     if (c.indexed) {
         ways.push_back({&qtRecord, &c.qtRecord});
         ways.push_back({&directBare, &c.plainBare});
     }
-    const int n = int(ways.size());
-    for (int round = 0; round < c.warmup + c.rounds; ++round) {
-        // A different way first each round, so that a slow spell does not fall on one way only.
-        for (int k = 0; k < n; ++k) {
-            Way& w = ways[(round + k) % n];
-            const double ms = (*w.run)();
-            if (round >= c.warmup) {
-                w.out->push_back(ms);
-                if (w.out == &c.ui) {
-                    c.uiModel.push_back(uiModelMs);
-                    c.uiPaint.push_back(uiPaintMs);
-                }
-            }
-        }
-    }
-
-    // The chart's paint alone, into an image of its size: as it stands, and after the twelve bars of
-    // a press (clear, twelve adds, paint).
-    {
-        toolkit::Chart* chart = form->Chart1;
-        const qreal dpr = chart->devicePixelRatioF();
-        QImage image(chart->size() * dpr, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(dpr);
-        for (int i = 0; i < 205; ++i) {
-            const Clock::time_point t0 = Clock::now();
-            chart->render(&image);
-            if (i >= 5)
-                c.chartPaint.push_back(msSince(t0));
-        }
-        for (int i = 0; i < 205; ++i) {
-            const Clock::time_point t0 = Clock::now();
-            form->Series1->clear();
-            for (std::size_t m = 0; m < 12; ++m) {
-                const double total = lastTotals.at(m);
-                form->Series1->add(total, QString::fromLatin1(Months[m]) + QStringLiteral("月"),
-                                   total > 0 ? toolkit::colors::Blue : toolkit::colors::Red);
-            }
-            chart->render(&image);
-            if (i >= 5)
-                c.chartNew.push_back(msSince(t0));
-        }
-        QCoreApplication::processEvents();
-    }
-    // Without the index a month takes seconds: Esc as soon as the first month shows.
-    if (!c.indexed) {
-        form->bsSkinButton1->setFocus(Qt::MouseFocusReason);
-        bool inside = false;
-        counter->onFirstChartPaint = [&] {
-            if (!inside)
-                return; // the press is over already: nothing to stop
-            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
-            QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-            QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
-        };
-        const Clock::time_point t0 = Clock::now();
-        counter->arm();
-        inside = true;
-        form->bsSkinButton1->click();
-        inside = false;
-        c.stopMs = msSince(t0);
-        QCoreApplication::processEvents();
-        c.stopMonths = form->Series1->count();
-        counter->onFirstChartPaint = nullptr;
-        counter->armed = false;
-    }
+    runRounds(c, ways, uiModelMs, uiPaintMs);
+    timeChartPaint(c, form.get(), lastTotals);
+    if (!c.indexed)
+        timeStop(c, form.get(), counter);
 
     db.close();
     db = QSqlDatabase();
@@ -723,35 +737,53 @@ void report(const std::vector<Case>& cases)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+struct Options {
     int rounds = 41;
     int noindexRounds = 3;
     bool server = true;
     bool noindex = true;
     QString year = QStringLiteral("2020");
     QString account = QStringLiteral("A000017");
+};
+
+// False after the usage line for arguments it does not know.
+bool parseOptions(int argc, char** argv, Options* o)
+{
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
         if (a == "--rounds" && more)
-            rounds = std::max(1, std::atoi(argv[++i]));
+            o->rounds = std::max(1, std::atoi(argv[++i]));
         else if (a == "--noindex-rounds" && more)
-            noindexRounds = std::max(1, std::atoi(argv[++i]));
+            o->noindexRounds = std::max(1, std::atoi(argv[++i]));
         else if (a == "--no-server")
-            server = false;
+            o->server = false;
         else if (a == "--no-noindex")
-            noindex = false;
+            o->noindex = false;
         else if (a == "--year" && more)
-            year = QString::fromLocal8Bit(argv[++i]);
+            o->year = QString::fromLocal8Bit(argv[++i]);
         else if (a == "--account" && more)
-            account = QString::fromLocal8Bit(argv[++i]);
+            o->account = QString::fromLocal8Bit(argv[++i]);
         else {
             std::fprintf(stderr, "usage: bench_press [--rounds N] [--noindex-rounds N] [--no-server] [--no-noindex] "
                                  "[--year YYYY] [--account CODE]\n");
-            return 2;
+            return false;
         }
     }
+    return true;
+}
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parseOptions(argc, argv, &options))
+        return 2;
+    const int rounds = options.rounds;
+    const int noindexRounds = options.noindexRounds;
+    const bool server = options.server;
+    const bool noindex = options.noindex;
+    const QString year = options.year;
+    const QString account = options.account;
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     bench::quietQtNoise();

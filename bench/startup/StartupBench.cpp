@@ -161,7 +161,7 @@ int runChild(const QString& kind, int runs, const QString& libraryPath)
     for (int i = 0; i < runs; ++i) {
         probe->arm(title);
         const Clock::time_point t0 = Clock::now();
-        const int result = vantrel ? int(showDlg()) : showBareDialog();
+        const int result = vantrel ? showDlg() : showBareDialog();
         const Clock::time_point t1 = Clock::now();
         if (!probe->seen())
             die(QStringLiteral("the dialog was never painted"));
@@ -189,7 +189,7 @@ int runInteractive(const QString& kind, const QString& libraryPath)
         QLibrary library(libraryPath);
         double loadMs = 0;
         ShowDlgFn showDlg = loadShowDlg(library, &loadMs);
-        std::printf("ShowDlg returned %d\n", int(showDlg()));
+        std::printf("ShowDlg returned %d\n", showDlg());
     } else {
         std::printf("dialog returned %d\n", showBareDialog());
     }

@@ -1,9 +1,13 @@
 #include "tests/analysis/FormHarness.h"
 
 #include "data/DataModPub.h"
+#include "tests/fixture/Fixture.h"
+#include "tests/fixture/ModelTester.h"
 #include "toolkit/app/Color.h"
 #include "toolkit/app/ErrorBox.h"
 #include "toolkit/chart/BarSeries.h"
+#include "toolkit/db/ClientDataSet.h"
+#include "toolkit/db/Format.h"
 #include "toolkit/skin/SkinButton.h"
 #include "toolkit/skin/SkinButtonEdit.h"
 #include "toolkit/skin/SkinEdit.h"
@@ -19,6 +23,11 @@ namespace harness {
 namespace {
 QStringList* g_messages = nullptr;
 
+double amountOf(int month)
+{
+    return month * 100 + month / 100.0;
+}
+
 void recordError(QWidget*, const QString& message)
 {
     if (g_messages)
@@ -29,6 +38,9 @@ void recordError(QWidget*, const QString& message)
 Form::Form()
 {
     m_form = std::make_unique<TFormVantrel>(nullptr);
+    // The month table through every press, and the month statement's rows it is filled from.
+    fixture::watchAsModel(m_form->CDS_TMP);
+    fixture::watchAsModel(m_form->ClientDataSet1);
     m_module = std::make_unique<TDataModPub>(nullptr);
     DataModPub = m_module.get();
     m_form->show();
@@ -107,6 +119,29 @@ QStringList zeroMonths()
     for (int m = 1; m <= 12; ++m)
         out << QStringLiteral("%1=0").arg(m, 2, 10, QLatin1Char('0'));
     return out;
+}
+
+void addYearOfTotals(const fixture::TestDatabase& db)
+{
+    QString rows;
+    for (int m = 1; m <= 12; ++m)
+        rows += QStringLiteral("insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '%1', 'T301', %2);\n")
+                    .arg(m, 2, 10, QLatin1Char('0'))
+                    .arg(amountOf(m), 0, 'f', 2);
+    db.execute(rows);
+}
+
+QStringList yearOfTotals()
+{
+    QStringList out;
+    for (int m = 1; m <= 12; ++m)
+        out << QStringLiteral("%1=").arg(m, 2, 10, QLatin1Char('0')) + toolkit::floatToStr(amountOf(m));
+    return out;
+}
+
+void pressYearOfTotals(TFormVantrel* form)
+{
+    press(form, QStringLiteral("2030"), QStringLiteral("T301"));
 }
 
 QAbstractButton* lookupButton(TFormVantrel* form)

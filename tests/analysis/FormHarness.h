@@ -1,7 +1,8 @@
 #pragma once
 
 // The analysis form in a test: made as ShowDlg makes it (form, then the connection module),
-// shown, and torn down in the same order.
+// shown, and torn down in the same order. Its month table (CDS_TMP) and the month statement's
+// dataset are checked as models all the while (fixture::watchAsModel).
 
 #include "analysis/FrmVantrel.h"
 
@@ -11,6 +12,10 @@
 
 class QAbstractButton;
 class TDataModPub;
+
+namespace fixture {
+class TestDatabase;
+}
 
 namespace harness {
 
@@ -50,6 +55,11 @@ QString focusName();
 void press(TFormVantrel* form, const QString& year, const QString& code);
 // The month grid as gridAmounts reads it when every total is 0.
 QStringList zeroMonths();
+// Twelve totals of their own for account T301 in 2030 (month × 100 + month / 100), added to a
+// database that has the schema; the month grid as gridAmounts reads them; and a press for them.
+void addYearOfTotals(const fixture::TestDatabase& db);
+QStringList yearOfTotals();
+void pressYearOfTotals(TFormVantrel* form);
 // The button inside the account box that opens the lookup.
 QAbstractButton* lookupButton(TFormVantrel* form);
 

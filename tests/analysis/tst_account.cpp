@@ -9,8 +9,8 @@
 
 #include "controls/zebdbgrid.h"
 #include "toolkit/chart/BarSeries.h"
-#include "toolkit/data/ClientDataSet.h"
-#include "toolkit/data/Format.h"
+#include "toolkit/db/ClientDataSet.h"
+#include "toolkit/db/Format.h"
 #include "toolkit/skin/SkinButton.h"
 #include "toolkit/skin/SkinButtonEdit.h"
 #include "toolkit/skin/SkinEdit.h"

@@ -10,7 +10,7 @@
 #include "controls/zebdbgrid.h"
 #include "toolkit/chart/BarSeries.h"
 #include "toolkit/chart/Chart.h"
-#include "toolkit/data/ClientDataSet.h"
+#include "toolkit/db/ClientDataSet.h"
 #include "toolkit/skin/SkinButton.h"
 #include "toolkit/skin/SkinButtonEdit.h"
 #include "toolkit/skin/SkinEdit.h"

@@ -10,15 +10,16 @@
 
 #include "tests/analysis/FormHarness.h"
 #include "tests/fixture/Fixture.h"
+#include "tests/fixture/PaintCount.h"
 
 #include "controls/zebdbgrid.h"
 #include "data/DataModPub.h"
 #include "toolkit/app/Color.h"
 #include "toolkit/chart/BarSeries.h"
 #include "toolkit/chart/Chart.h"
-#include "toolkit/data/ClientDataSet.h"
-#include "toolkit/data/Format.h"
-#include "toolkit/data/SqlDataSet.h"
+#include "toolkit/db/ClientDataSet.h"
+#include "toolkit/db/Format.h"
+#include "toolkit/db/SqlDataSet.h"
 #include "toolkit/skin/SkinButton.h"
 #include "toolkit/skin/SkinButtonEdit.h"
 #include "toolkit/skin/SkinEdit.h"
@@ -119,27 +120,6 @@ QColor expectedColour(int m)
 }
 
 // Paint events a widget got while one of these lives.
-class PaintCount : public QObject {
-public:
-    explicit PaintCount(QWidget* w) : m_widget(w) { w->installEventFilter(this); }
-    ~PaintCount() override
-    {
-        if (m_widget)
-            m_widget->removeEventFilter(this);
-    }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_widget;
-};
 
 } // namespace
 
@@ -368,8 +348,8 @@ private Q_SLOTS:
         harness::Form form;
         harness::press(form.get(), QStringLiteral("2025"), QStringLiteral("4101")); // attaches
         QTest::qWait(50);
-        const PaintCount chart(form->Chart1);
-        const PaintCount grid(form->zebdbgrid1->viewport());
+        const fixture::PaintCount chart(form->Chart1);
+        const fixture::PaintCount grid(form->zebdbgrid1->viewport());
         harness::press(form.get(), QStringLiteral("2026"), QStringLiteral("4101"));
         QCOMPARE(form->Series1->count(), 12);
         QCOMPARE(chart.count, 1);

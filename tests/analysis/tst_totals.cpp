@@ -6,28 +6,27 @@
 #include "tests/analysis/FormHarness.h"
 #include "tests/fixture/Dialogs.h"
 #include "tests/fixture/Fixture.h"
+#include "tests/fixture/ToolTips.h"
 
 #include "controls/zebdbgrid.h"
 #include "data/DataModPub.h"
 #include "toolkit/app/Color.h"
 #include "toolkit/chart/BarSeries.h"
 #include "toolkit/chart/Chart.h"
-#include "toolkit/data/ClientDataSet.h"
-#include "toolkit/data/Format.h"
-#include "toolkit/data/SqlConnection.h"
-#include "toolkit/data/SqlDataSet.h"
-#include "toolkit/data/SqlQuery.h"
+#include "toolkit/db/ClientDataSet.h"
+#include "toolkit/db/Format.h"
+#include "toolkit/db/SqlConnection.h"
+#include "toolkit/db/SqlDataSet.h"
+#include "toolkit/db/SqlQuery.h"
 #include "toolkit/skin/SkinButton.h"
 #include "toolkit/skin/SkinButtonEdit.h"
 #include "toolkit/skin/SkinEdit.h"
 
 #include <QAccessible>
 #include <QDir>
-#include <QHelpEvent>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScrollBar>
-#include <QToolTip>
 
 using fixture::TestDatabase;
 
@@ -84,17 +83,6 @@ QImage monthCellAs(Tzebdbgrid* g, const QImage& shot, int row, const QString& te
     p.setPen(toolkit::toQColor((row - g->rowAt(0)) % 2 ? g->zebraFontColor() : g->column(1)->fontColor()));
     p.drawText(inner.adjusted(2, 0, -2, 0), int(Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine), text);
     return out;
-}
-
-// The tooltip a pause of the mouse over a point of a widget brings.
-QString toolTipAt(QWidget* w, const QPoint& pos)
-{
-    QToolTip::hideText(); // goes after a short delay
-    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000))
-        return QStringLiteral("(a tooltip stays)");
-    QHelpEvent e(QEvent::ToolTip, pos, w->mapToGlobal(pos));
-    QCoreApplication::sendEvent(w, &e);
-    return QToolTip::text();
 }
 
 int rowCount(const QString& table)
@@ -300,7 +288,7 @@ private Q_SLOTS:
             whole += fits;
             const QString shown = fits ? text : QString(inner / fm.horizontalAdvance(QLatin1Char('#')), QLatin1Char('#'));
             QVERIFY2(shot == monthCellAs(grid, shot, r, shown), qPrintable(QStringLiteral("month %1 not painted as %2").arg(r + 1).arg(shown)));
-            QCOMPARE(toolTipAt(grid->viewport(), grid->visualRect(grid->model()->index(r, 1)).center()), fits ? QString() : text);
+            QCOMPARE(fixture::toolTipAt(grid->viewport(), grid->visualRect(grid->model()->index(r, 1)).center()), fits ? QString() : text);
             // A screen reader hears the whole total either way.
             QCOMPARE(QAccessible::queryAccessibleInterface(grid)->tableInterface()->cellAt(r, 1)->text(QAccessible::Name), text);
         }

@@ -10,8 +10,8 @@
 #include "tests/fixture/Fixture.h"
 
 #include "lookup/Getdata.h"
-#include "toolkit/data/ClientDataSet.h"
-#include "toolkit/data/Format.h"
+#include "toolkit/db/ClientDataSet.h"
+#include "toolkit/db/Format.h"
 #include "toolkit/skin/SkinButton.h"
 #include "toolkit/skin/SkinButtonEdit.h"
 #include "toolkit/skin/SkinEdit.h"

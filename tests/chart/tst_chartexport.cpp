@@ -9,7 +9,7 @@
 #include "toolkit/chart/Chart.h"
 #include "toolkit/chart/ChartActions.h"
 #include "toolkit/chart/ChartReport.h"
-#include "toolkit/data/Format.h"
+#include "toolkit/db/Format.h"
 
 #include <QAction>
 #include <QClipboard>

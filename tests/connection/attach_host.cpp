@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 
 #include "data/DataModPub.h"
-#include "toolkit/app/Error.h"
-#include "toolkit/data/SqlConnection.h"
+#include "toolkit/db/Error.h"
+#include "toolkit/db/SqlConnection.h"
 
 #include <cstdio>
 #include <cstring>

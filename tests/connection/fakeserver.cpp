@@ -137,7 +137,7 @@ int main(int argc, char** argv)
             if (p.upstream >= 0)
                 fds.push_back({p.upstream, POLLIN, 0});
         }
-        if (::poll(fds.data(), nfds_t(fds.size()), 200) < 0) {
+        if (::poll(fds.data(), fds.size(), 200) < 0) {
             if (errno == EINTR)
                 continue;
             return 1;

@@ -1,18 +1,18 @@
 // The connection module: finding and reading the definitions files, each of their errors, and
 // connecting through each path to real Firebird databases, embedded and on a server.
-#include <QApplication>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "data/DataModPub.h"
 #include "data/Statements.h"
 #include "tests/fixture/Fixture.h"
-#include "toolkit/app/Error.h"
-#include "toolkit/data/ClientDataSet.h"
-#include "toolkit/data/DataSetProvider.h"
-#include "toolkit/data/SqlConnection.h"
-#include "toolkit/data/SqlDataSet.h"
-#include "toolkit/data/SqlQuery.h"
+#include "toolkit/db/Error.h"
+#include "toolkit/db/ClientDataSet.h"
+#include "toolkit/db/DataSetProvider.h"
+#include "toolkit/db/SqlConnection.h"
+#include "toolkit/db/SqlDataSet.h"
+#include "toolkit/db/SqlQuery.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -417,5 +417,5 @@ private Q_SLOTS:
     }
 };
 
-FIXTURE_TEST_MAIN(TestConnection)
+FIXTURE_TEST_MAIN_WITH(QGuiApplication, TestConnection)
 #include "tst_connection.moc"

@@ -2,15 +2,15 @@
 // SIGINT and SIGTERM when it starts): a suite of its own, so that its attach is the first. And it
 // is the host's while that attach waits, too: a host whose first attach waits on a server that
 // does not answer is sent the signal (in a process of its own, attach-host).
-#include <QApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
 #include "data/DataModPub.h"
 #include "tests/fixture/Fixture.h"
-#include "toolkit/data/SqlConnection.h"
-#include "toolkit/data/SqlQuery.h"
+#include "toolkit/db/SqlConnection.h"
+#include "toolkit/db/SqlQuery.h"
 
 #if defined(Q_OS_UNIX)
 #include <signal.h>
@@ -66,10 +66,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("signal");
         QTest::addColumn<QString>("host"); // attach-host's way with the signals
 #if defined(Q_OS_UNIX)
-        QTest::newRow("SIGTERM, left as it was: the process ends") << int(SIGTERM) << "default";
-        QTest::newRow("SIGINT, left as it was: the process ends") << int(SIGINT) << "default";
-        QTest::newRow("SIGTERM, the host's handler runs") << int(SIGTERM) << "handler";
-        QTest::newRow("SIGINT, the host's handler runs") << int(SIGINT) << "handler";
+        QTest::newRow("SIGTERM, left as it was: the process ends") << SIGTERM << "default";
+        QTest::newRow("SIGINT, left as it was: the process ends") << SIGINT << "default";
+        QTest::newRow("SIGTERM, the host's handler runs") << SIGTERM << "handler";
+        QTest::newRow("SIGINT, the host's handler runs") << SIGINT << "handler";
 #endif
     }
 
@@ -134,5 +134,5 @@ private Q_SLOTS:
     }
 };
 
-FIXTURE_TEST_MAIN(TestSignals)
+FIXTURE_TEST_MAIN_WITH(QGuiApplication, TestSignals)
 #include "tst_signals.moc"

@@ -9,7 +9,7 @@
 #include "tests/fixture/Fixture.h"
 
 #include "toolkit/chart/BarSeries.h"
-#include "toolkit/data/Format.h"
+#include "toolkit/db/Format.h"
 #include "toolkit/skin/SkinButton.h"
 #include "toolkit/skin/SkinButtonEdit.h"
 #include "toolkit/skin/SkinEdit.h"

@@ -8,8 +8,7 @@
 #include "tests/fixture/Fixture.h"
 
 #include "toolkit/chart/BarSeries.h"
-#include "toolkit/data/Format.h"
-#include "toolkit/data/IniFile.h"
+#include "toolkit/db/IniFile.h"
 #include "toolkit/skin/SkinButton.h"
 #include "toolkit/skin/SkinButtonEdit.h"
 #include "toolkit/skin/SkinEdit.h"
@@ -25,24 +24,6 @@
 using fixture::TestDatabase;
 
 namespace {
-
-double amountOf(int month)
-{
-    return month * 100 + month / 100.0;
-}
-
-QStringList rightFigures()
-{
-    QStringList out;
-    for (int m = 1; m <= 12; ++m)
-        out << QStringLiteral("%1=").arg(m, 2, 10, QLatin1Char('0')) + toolkit::floatToStr(amountOf(m));
-    return out;
-}
-
-void press(TFormVantrel* form)
-{
-    harness::press(form, QStringLiteral("2030"), QStringLiteral("T301"));
-}
 
 QByteArray readAll(const QString& path)
 {
@@ -110,12 +91,7 @@ private Q_SLOTS:
         m_db = TestDatabase::create(QStringLiteral("definitions"));
         QVERIFY(m_db);
         m_db->executeFile(fixture::sourceDir() + QStringLiteral("/sampledb/schema.sql"));
-        QString rows;
-        for (int m = 1; m <= 12; ++m)
-            rows += QStringLiteral("insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '%1', 'T301', %2);\n")
-                        .arg(m, 2, 10, QLatin1Char('0'))
-                        .arg(amountOf(m), 0, 'f', 2);
-        m_db->execute(rows);
+        harness::addYearOfTotals(*m_db);
     }
 
     void cleanup() { fixture::setDefinitionsOverride(QString(), QString()); }
@@ -222,12 +198,12 @@ private Q_SLOTS:
         harness::ErrorBoxes errors;
         {
             harness::Form form;
-            press(form.get());
+            harness::pressYearOfTotals(form.get());
             QVERIFY(form->isVisible());
             QCOMPARE(QApplication::overrideCursor(), nullptr);
             if (message.isEmpty()) {
                 QCOMPARE(errors.messages(), QStringList());
-                QCOMPARE(harness::gridAmounts(form.get()), rightFigures());
+                QCOMPARE(harness::gridAmounts(form.get()), harness::yearOfTotals());
                 return;
             }
             QCOMPARE(errors.messages().size(), 1);
@@ -237,10 +213,10 @@ private Q_SLOTS:
 
             QVERIFY(putRight(path, good));
             errors.clear();
-            press(form.get());
+            harness::pressYearOfTotals(form.get());
             if (readAgain) {
                 QCOMPARE(errors.messages(), QStringList());
-                QCOMPARE(harness::gridAmounts(form.get()), rightFigures());
+                QCOMPARE(harness::gridAmounts(form.get()), harness::yearOfTotals());
                 return;
             }
             // The lines this dialog read stay its lines: the same error again, nothing else.
@@ -250,9 +226,9 @@ private Q_SLOTS:
         }
         errors.clear();
         harness::Form again;
-        press(again.get());
+        harness::pressYearOfTotals(again.get());
         QCOMPARE(errors.messages(), QStringList());
-        QCOMPARE(harness::gridAmounts(again.get()), rightFigures());
+        QCOMPARE(harness::gridAmounts(again.get()), harness::yearOfTotals());
     }
 };
 

@@ -98,13 +98,13 @@ const QList<ArrayCase>& arrayCases()
         return QList<ArrayCase>{
             {QStringLiteral("I"), QStringLiteral("integer[3]"), ints({1, -2, 2147483647}), ints({1, -2, 2147483647})},
             {QStringLiteral("S"), QStringLiteral("smallint[2]"), ints({7, -32768}), ints({7, -32768})},
-            {QStringLiteral("G"), QStringLiteral("bigint[2]"), QVariantList{qlonglong(9223372036854775807LL), qlonglong(-1)},
-             QVariantList{qlonglong(9223372036854775807LL), qlonglong(-1)}},
+            {QStringLiteral("G"), QStringLiteral("bigint[2]"), QVariantList{9223372036854775807LL, qlonglong(-1)},
+             QVariantList{9223372036854775807LL, qlonglong(-1)}},
             {QStringLiteral("F"), QStringLiteral("float[2]"), QVariantList{1.5, -2.25}, QVariantList{1.5, -2.25}},
             {QStringLiteral("D"), QStringLiteral("double precision[2]"), QVariantList{3.25, -1e300}, QVariantList{3.25, -1e300}},
             {QStringLiteral("N"), QStringLiteral("numeric(9,2)[2]"), ints({123456789, -5}),
              QVariantList{QStringLiteral("1234567.89"), QStringLiteral("-0.05")}, 1, false},
-            {QStringLiteral("N18"), QStringLiteral("numeric(18,4)[2]"), QVariantList{qlonglong(123456789012345678LL), qlonglong(-1)},
+            {QStringLiteral("N18"), QStringLiteral("numeric(18,4)[2]"), QVariantList{123456789012345678LL, qlonglong(-1)},
              QVariantList{QStringLiteral("12345678901234.5678"), QStringLiteral("-0.0001")}, 1, false},
             {QStringLiteral("DT"), QStringLiteral("date[2]"), QVariantList{QDate(2024, 2, 29), QDate(1858, 11, 17)},
              QVariantList{QDate(2024, 2, 29), QDate(1858, 11, 17)}},
@@ -545,7 +545,7 @@ void TestFbDriver::types_data()
 
     QTest::newRow("smallint") << "S" << QVariant(-123);
     QTest::newRow("integer") << "I" << QVariant(2147483647);
-    QTest::newRow("bigint") << "G" << QVariant(qlonglong(9223372036854775807LL));
+    QTest::newRow("bigint") << "G" << QVariant(9223372036854775807LL);
     QTest::newRow("float") << "F" << QVariant(1.5);
     QTest::newRow("double") << "D" << QVariant(3.25);
     QTest::newRow("date") << "DT" << QVariant(QDate(2024, 2, 29));
@@ -603,7 +603,7 @@ void TestFbDriver::parameters_data()
 
     QTest::newRow("int to smallint") << "S" << QVariant(-123);
     QTest::newRow("int to integer") << "I" << QVariant(2147483647);
-    QTest::newRow("qlonglong to bigint") << "G" << QVariant(qlonglong(9223372036854775807LL));
+    QTest::newRow("qlonglong to bigint") << "G" << QVariant(9223372036854775807LL);
     QTest::newRow("double to float") << "F" << QVariant(1.5);
     QTest::newRow("double to double") << "D" << QVariant(3.25);
     QTest::newRow("double to numeric") << "N" << QVariant(1234567.89);

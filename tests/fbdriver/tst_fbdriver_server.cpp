@@ -306,7 +306,7 @@ void TestFbDriverServer::lostConnection()
         QVERIFY(q.next());
 
     // The server dies in the middle of the fetch.
-    const pid_t pid = pid_t(readTrimmed(dir + QStringLiteral("/pid")).toInt());
+    const pid_t pid = readTrimmed(dir + QStringLiteral("/pid")).toInt();
     QVERIFY(pid > 0);
     QCOMPARE(::kill(pid, SIGKILL), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!portOpen(port), 10000);

@@ -1,7 +1,7 @@
 #include "tests/fuzz/DriverStub.h"
 
-#include "toolkit/app/Error.h"
-#include "toolkit/data/DriverLoader.h"
+#include "toolkit/db/Error.h"
+#include "toolkit/db/DriverLoader.h"
 
 #include <QStringList>
 

@@ -6,9 +6,9 @@
 //   through SqlConnection::open() up to the point where it would load the driver (a stand-in stops
 //   it there), checking that each error it raises is the one the lines call for.
 #include "tests/fuzz/DriverStub.h"
-#include "toolkit/app/Error.h"
-#include "toolkit/data/IniFile.h"
-#include "toolkit/data/SqlConnection.h"
+#include "toolkit/db/Error.h"
+#include "toolkit/db/IniFile.h"
+#include "toolkit/db/SqlConnection.h"
 
 #include <QByteArray>
 #include <QDir>

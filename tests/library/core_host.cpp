@@ -17,6 +17,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "core-host: %s\n", qPrintable(lib.errorString()));
         return 1;
     }
-    std::printf("ShowDlg returned %d\n", int(showDlg()));
+    std::printf("ShowDlg returned %d\n", showDlg());
     return 0;
 }

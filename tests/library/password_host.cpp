@@ -45,7 +45,7 @@ std::vector<Region> readableRegions()
         // a sanitizer keeps for itself, not memory anything was copied to.
         if (std::strstr(line, "[vvar]") || std::strstr(line, "[vsyscall]") || end - begin > (1UL << 32))
             continue;
-        out.push_back({std::uintptr_t(begin), std::uintptr_t(end)});
+        out.push_back({begin, end});
     }
     std::fclose(maps);
     return out;

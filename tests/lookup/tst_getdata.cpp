@@ -1,17 +1,21 @@
 #include <QApplication>
 
+#include "data/AccountList.h"
 #include "data/DataModPub.h"
+#include "data/Statements.h"
 #include "lookup/Getdata.h"
 #include "tests/fixture/Accessible.h"
 #include "tests/fixture/Fixture.h"
+#include "tests/fixture/ModelTester.h"
 #include "tests/fixture/PaintedText.h"
+#include "tests/fixture/ToolTips.h"
 #include "toolkit/app/ErrorBox.h"
-#include "toolkit/data/ClientDataSet.h"
-#include "toolkit/data/DataSetProvider.h"
-#include "toolkit/data/DataSource.h"
-#include "toolkit/data/Format.h"
-#include "toolkit/data/SqlConnection.h"
-#include "toolkit/data/SqlDataSet.h"
+#include "toolkit/db/ClientDataSet.h"
+#include "toolkit/db/DataSetProvider.h"
+#include "toolkit/db/DataSource.h"
+#include "toolkit/db/Format.h"
+#include "toolkit/db/SqlConnection.h"
+#include "toolkit/db/SqlDataSet.h"
 #include "toolkit/widgets/DBGrid.h"
 #include "toolkit/widgets/DBNavButton.h"
 #include "toolkit/widgets/GridColumn.h"
@@ -21,7 +25,6 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -31,7 +34,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QToolTip>
 
 #include <algorithm>
 #include <functional>
@@ -64,7 +66,7 @@ struct AccountList {
     ClientDataSet cds;
     DataSource source;
 
-    explicit AccountList(const QString& statement = QStringLiteral("select * from ACC_KIND"), bool designedFields = true)
+    explicit AccountList(const QString& statement = statements::accountList(), bool designedFields = true)
     {
         sql.setConnectionResolver(&dataModPubConnection);
         sql.setCommandText(statement);
@@ -72,11 +74,10 @@ struct AccountList {
         provider.setAllowCommandText(true);
         cds.setProvider(&provider);
         if (designedFields) {
-            cds.addField(FieldDef{QStringLiteral("ACC_NO"), FieldType::String, 20, true, QStringLiteral("會計科目")});
-            cds.addField(FieldDef{QStringLiteral("ACC_NAME"), FieldType::String, 25, false, QStringLiteral("科目名稱")});
-            cds.addField(FieldDef{QStringLiteral("KIND_CODE"), FieldType::String, 1, false, QStringLiteral("類別")});
-            cds.addField(FieldDef{QStringLiteral("KIND_CODE_NAME"), FieldType::String, 10, false, QStringLiteral("類別名稱")});
+            for (const FieldDef& d : accountList::fields())
+                cds.addField(d);
         }
+        fixture::watchAsModel(&cds);
         cds.open();
     }
 
@@ -84,6 +85,10 @@ struct AccountList {
     TFrmgetdata* createDialog()
     {
         TFrmgetdata* d = TFrmgetdata::CreateDialog();
+        // Its result sets (a search's rows, and the one kept for the next search), through every
+        // search, reset and re-pointing of the grid.
+        for (ClientDataSet* results : d->findChildren<ClientDataSet*>())
+            fixture::watchAsModel(results);
         d->SearchSource = &source;
         d->TableName = QStringLiteral("ACC_KIND");
         d->SearchDataSet = &cds;
@@ -205,17 +210,6 @@ struct Rows {
         cds.open();
     }
 };
-
-// The tooltip a pause of the mouse over a point of a widget brings.
-QString toolTipAt(QWidget* w, const QPoint& pos)
-{
-    QToolTip::hideText(); // goes after a short delay
-    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000))
-        return QStringLiteral("(a tooltip stays)");
-    QHelpEvent e(QEvent::ToolTip, pos, w->mapToGlobal(pos));
-    QCoreApplication::sendEvent(w, &e);
-    return QToolTip::text();
-}
 
 // The text painted in a data cell of a grid (runs in fonts of their own joined).
 QString paintedInCell(toolkit::DBGrid* grid, int row, int col)
@@ -533,8 +527,8 @@ void TestGetdata::matchModes()
             QCOMPARE(found, QStringList{QStringLiteral("41")});
         // The statement was assembled one piece a line, the names as quoted identifiers.
         QVERIFY(Getdata::SqlLines);
-        const QString like = QStringLiteral("like cast(:PATTERN as varchar(%1))").arg(mode == 0 ? 2 : mode == 1 ? 3 : 4);
-        QCOMPARE(*Getdata::SqlLines, (QStringList{"select * from", "\"ACC_KIND\" ", "where", "\"ACC_NO\"", like, ""}));
+        const QString condition = QStringLiteral("like cast(:PATTERN as varchar(%1))").arg(mode == 0 ? 2 : mode == 1 ? 3 : 4);
+        QCOMPARE(*Getdata::SqlLines, (QStringList{"select * from", "\"ACC_KIND\" ", "where", "\"ACC_NO\"", condition, ""}));
     });
 }
 
@@ -1099,11 +1093,11 @@ void TestGetdata::figuresAndTextsNeverShowCut()
         const QString painted = paintedInCell(grid, 0, amount);
         QVERIFY2(!painted.isEmpty() && painted.count(QLatin1Char('#')) == painted.size(), qPrintable(painted));
         const QPoint cell = grid->visualRect(grid->model()->index(0, amount)).center();
-        QCOMPARE(toolTipAt(grid->viewport(), cell), wide);
+        QCOMPARE(fixture::toolTipAt(grid->viewport(), cell), wide);
         QCOMPARE(table->cellAt(0, amount)->text(QAccessible::Name), wide);
         // The amount that fits shows whole and has no tooltip.
         QCOMPARE(paintedInCell(grid, 1, amount), amounts.cds.field(amount)->displayTextOf(amounts.cds.valueAt(1, amount)));
-        QCOMPARE(toolTipAt(grid->viewport(), grid->visualRect(grid->model()->index(1, amount)).center()), QString());
+        QCOMPARE(fixture::toolTipAt(grid->viewport(), grid->visualRect(grid->model()->index(1, amount)).center()), QString());
     });
 
     AccountList list(QStringLiteral("select * from ACC_KIND where ACC_NO in ('7001', '4101') order by ACC_NO"));
@@ -1113,7 +1107,7 @@ void TestGetdata::figuresAndTextsNeverShowCut()
         QCOMPARE(list.cds.valueAt(1, 1).toString(), name);
         const QString painted = paintedInCell(grid, 1, 1);
         QVERIFY2(painted.size() > 2 && painted.endsWith(QChar(0x2026)) && name.startsWith(painted.chopped(1)), qPrintable(painted));
-        QCOMPARE(toolTipAt(grid->viewport(), grid->visualRect(grid->model()->index(1, 1)).center()), name);
+        QCOMPARE(fixture::toolTipAt(grid->viewport(), grid->visualRect(grid->model()->index(1, 1)).center()), name);
         QCOMPARE(QAccessible::queryAccessibleInterface(grid)->tableInterface()->cellAt(1, 1)->text(QAccessible::Name), name);
         QCOMPARE(paintedInCell(grid, 0, 1), QStringLiteral("銷貨收入"));
     });

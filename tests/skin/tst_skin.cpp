@@ -10,6 +10,7 @@
 #include "toolkit/skin/SkinStdLabel.h"
 
 #include "tests/fixture/Fixture.h"
+#include "tests/fixture/PaintCount.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,20 +27,6 @@ using namespace toolkit;
 
 namespace {
 
-// Counts the paint events a widget gets.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* w) : QObject(w) { w->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
 
 QByteArray ini(const char* text)
 {
@@ -358,15 +345,15 @@ void TestSkin::skinChangeRepaints()
     QVERIFY(QTest::qWaitForWindowExposed(s.widget.get()));
     QCOMPARE(pixel(s.widget.get(), s.point), QColor(255, 0, 0));
 
-    auto* counter = new PaintCounter(s.widget.get());
+    fixture::PaintCount counter(s.widget.get());
     data.setSkinText(ini("[panel]\nFace=#0000ff\n[edit]\nFace=#0000ff\n[buttonedit]\nFace=#0000ff\n"
                          "[button]\nFace=#0000ff\n"));
-    QTRY_VERIFY(counter->count > 0);
+    QTRY_VERIFY(counter.count > 0);
     QCOMPARE(pixel(s.widget.get(), s.point), QColor(0, 0, 255));
 
-    counter->count = 0;
+    counter.count = 0;
     s.control->setSkinDataName(QStringLiteral("missing"));
-    QTRY_VERIFY(counter->count > 0);
+    QTRY_VERIFY(counter.count > 0);
 }
 
 void TestSkin::deletedSkinDataFallsBack()

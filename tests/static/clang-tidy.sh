@@ -8,7 +8,8 @@ tidy=$(command -v run-clang-tidy-14 || command -v run-clang-tidy || true)
 [ -f "$build/compile_commands.json" ] || { echo "no compile_commands.json in $build" >&2; exit 1; }
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
-"$tidy" -p "$build" -quiet -j "$(nproc)" \
+# The build's flags are gcc's: clang does not know some of its warnings (-Wuseless-cast).
+"$tidy" -p "$build" -quiet -j "$(nproc)" -extra-arg=-Wno-unknown-warning-option \
   "^$src/(analysis|controls|data|fbdriver|host|library|lookup|toolkit)/.*\\.cpp\$" >"$out" 2>&1 || true
 if grep -E '(warning|error): ' "$out" | grep -v 'warnings generated' >/dev/null; then
   grep -E -A3 '(warning|error): ' "$out" | grep -v 'warnings generated'

@@ -3,9 +3,11 @@
 
 #include "tests/fixture/Accessible.h"
 #include "tests/fixture/Fixture.h"
-#include "toolkit/data/ClientDataSet.h"
-#include "toolkit/data/DataSource.h"
-#include "toolkit/data/Format.h"
+#include "tests/fixture/ModelTester.h"
+#include "tests/fixture/ToolTips.h"
+#include "toolkit/db/ClientDataSet.h"
+#include "toolkit/db/DataSource.h"
+#include "toolkit/db/Format.h"
 #include "toolkit/widgets/DBGrid.h"
 #include "toolkit/widgets/GridColumn.h"
 
@@ -13,7 +15,6 @@
 #include <QDate>
 #include <QHash>
 #include <QHeaderView>
-#include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPointer>
 #include <QRegion>
@@ -22,7 +23,6 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
-#include <QToolTip>
 
 #include <memory>
 
@@ -66,6 +66,11 @@ private:
 std::unique_ptr<ClientDataSet> makeTable(int rows)
 {
     auto ds = std::make_unique<ClientDataSet>();
+    // The tester walks the whole model after every row added: a large table is watched once it
+    // is filled.
+    const bool watchFilling = rows <= 1000;
+    if (watchFilling)
+        fixture::watchAsModel(ds.get());
     ds->setObjectName(QStringLiteral("Table"));
     ds->addFieldDef(QStringLiteral("CODE"), FieldType::String, 10);
     ds->addFieldDef(QStringLiteral("AMOUNT"), FieldType::Float);
@@ -76,6 +81,8 @@ std::unique_ptr<ClientDataSet> makeTable(int rows)
         ds->field(1)->setAsFloat(i * 1.5);
         ds->post();
     }
+    if (!watchFilling)
+        fixture::watchAsModel(ds.get());
     ds->first();
     return ds;
 }
@@ -87,6 +94,8 @@ struct Bound {
 
     explicit Bound(int rows, QSize size = QSize(300, 200)) : table(makeTable(rows))
     {
+        // The grid's models: the dataset (makeTable watches it) and its indicator column's rows.
+        fixture::watchAsModel(grid->verticalHeader()->model());
         source->setDataSet(table.get());
         grid->setDataSource(source.get());
         grid->resize(size);
@@ -126,6 +135,7 @@ int darkPixels(const QImage& image, const QRect& r)
 std::unique_ptr<ClientDataSet> valueTable(FieldType type, const QVariant& value)
 {
     auto ds = std::make_unique<ClientDataSet>();
+    fixture::watchAsModel(ds.get());
     ds->addFieldDef(QStringLiteral("VALUE"), type, type == FieldType::String ? 60 : 0);
     ds->createDataSet();
     for (int i = 0; i < 2; ++i) {
@@ -155,17 +165,6 @@ QImage withCellText(DBGrid& g, const QImage& shot, int row, int col, const QStri
     const Qt::Alignment align = g.column(col)->alignment() & Qt::AlignHorizontal_Mask;
     p.drawText(inner.adjusted(2, 0, -2, 0), int(align | Qt::AlignVCenter | Qt::TextSingleLine), text);
     return out;
-}
-
-// The tooltip a pause of the mouse over a point of a widget brings.
-QString toolTipAt(QWidget* w, const QPoint& pos)
-{
-    QToolTip::hideText(); // goes after a short delay
-    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000))
-        return QStringLiteral("(a tooltip stays)");
-    QHelpEvent e(QEvent::ToolTip, pos, w->mapToGlobal(pos));
-    QCoreApplication::sendEvent(w, &e);
-    return QToolTip::text();
 }
 
 } // namespace
@@ -297,6 +296,7 @@ void TestDBGrid::repointedSource()
 {
     Bound b(10);
     ClientDataSet other;
+    fixture::watchAsModel(&other);
     other.addFieldDef(QStringLiteral("ACC_NO"), FieldType::String, 20);
     other.addFieldDef(QStringLiteral("ACC_NAME"), FieldType::String, 25);
     other.addFieldDef(QStringLiteral("KIND_CODE"), FieldType::String, 1);
@@ -332,6 +332,7 @@ void TestDBGrid::columnsFromFields()
 {
     // Persistent fields with labels, as a form designs them.
     ClientDataSet ds;
+    fixture::watchAsModel(&ds);
     toolkit::FieldDef no{QStringLiteral("ACC_NO"), FieldType::String, 20, true, QStringLiteral("會計科目")};
     toolkit::FieldDef amount{QStringLiteral("AMOUNT"), FieldType::Float, 0, false, QString()};
     ds.addField(no);
@@ -603,7 +604,7 @@ void TestDBGrid::valuesNeverShowCut_data()
     QTest::newRow("float too wide") << f(FieldType::Float) << QVariant(1234567890123.45) << 60 << "hashes";
     QTest::newRow("negative float too wide") << f(FieldType::Float) << QVariant(-123456789.123457) << 60 << "hashes";
     QTest::newRow("exact decimal too wide") << f(FieldType::Bcd) << QVariant(QStringLiteral("-99999999999.99")) << 50 << "hashes";
-    QTest::newRow("integer too wide") << f(FieldType::LargeInt) << QVariant(qlonglong(1234567890123)) << 40 << "hashes";
+    QTest::newRow("integer too wide") << f(FieldType::LargeInt) << QVariant(Q_INT64_C(1234567890123)) << 40 << "hashes";
     QTest::newRow("date too wide") << f(FieldType::Date) << QVariant(QDate(2030, 12, 31)) << 30 << "hashes";
     QTest::newRow("narrower than one sign") << f(FieldType::Float) << QVariant(500.25) << 9 << "hashes";
     QTest::newRow("text that fits") << f(FieldType::String) << QVariant(QStringLiteral("現金")) << 120 << "full";
@@ -647,7 +648,7 @@ void TestDBGrid::valuesNeverShowCut()
         QVERIFY(shot != withCellText(grid, shot, 1, 0, full)); // the cut text is not what shows
 
     const QRect cell = grid.visualRect(table->index(1, 0));
-    QCOMPARE(toolTipAt(grid.viewport(), cell.center()), kind == QLatin1String("full") ? QString() : full);
+    QCOMPARE(fixture::toolTipAt(grid.viewport(), cell.center()), kind == QLatin1String("full") ? QString() : full);
 }
 
 void TestDBGrid::longTitlesAreElided()
@@ -661,8 +662,8 @@ void TestDBGrid::longTitlesAreElided()
     QHeaderView* header = b.grid->horizontalHeader();
     const QPoint cut(header->sectionViewportPosition(1) + 20, header->height() / 2);
     const QPoint whole(header->sectionViewportPosition(0) + 5, header->height() / 2);
-    QCOMPARE(toolTipAt(header->viewport(), cut), title);
-    QCOMPARE(toolTipAt(header->viewport(), whole), QString());
+    QCOMPARE(fixture::toolTipAt(header->viewport(), cut), title);
+    QCOMPARE(fixture::toolTipAt(header->viewport(), whole), QString());
 }
 
 void TestDBGrid::screenReaderHearsWhatIsPainted()

@@ -1,8 +1,8 @@
 #include <QApplication>
 
 #include "tests/fixture/Fixture.h"
-#include "toolkit/data/ClientDataSet.h"
-#include "toolkit/data/DataSource.h"
+#include "toolkit/db/ClientDataSet.h"
+#include "toolkit/db/DataSource.h"
 #include "toolkit/widgets/DBNavButton.h"
 #include "toolkit/widgets/DBNavigator.h"
 

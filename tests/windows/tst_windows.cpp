@@ -5,9 +5,9 @@
 
 #include "data/DataModPub.h"
 #include "tests/fixture/Fixture.h"
-#include "toolkit/app/Error.h"
-#include "toolkit/data/DatabaseFile.h"
-#include "toolkit/data/SqlConnection.h"
+#include "toolkit/db/Error.h"
+#include "toolkit/db/DatabaseFile.h"
+#include "toolkit/db/SqlConnection.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 
 #include "controls/zebdbgrid.h"
 #include "tests/fixture/Fixture.h"
-#include "toolkit/data/ClientDataSet.h"
-#include "toolkit/data/DataSource.h"
+#include "toolkit/db/ClientDataSet.h"
+#include "toolkit/db/DataSource.h"
 #include "toolkit/widgets/GridColumn.h"
 
 #include <QHeaderView>
@@ -146,7 +146,7 @@ void TestZebDBGrid::valuesAfterConstruction()
     Tzebdbgrid g;
     QCOMPARE(g.zebra(), false);
     QCOMPARE(g.zebraColor(), TColor(0x00FFFF00));
-    QCOMPARE(g.zebraFontColor(), TColor(0xFF000008));
+    QCOMPARE(g.zebraFontColor(), TColor{0xFF000008});
     // The same through the properties a form design sets.
     QCOMPARE(g.property("Zebra").toBool(), false);
     QCOMPARE(g.property("ZebraColor").toUInt(), 0x00FFFF00u);

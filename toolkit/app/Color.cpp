@@ -30,9 +30,4 @@ QColor toQColor(TColor c)
     return QColor(int(c & 0xFFu), int((c >> 8) & 0xFFu), int((c >> 16) & 0xFFu));
 }
 
-TColor fromQColor(const QColor& c)
-{
-    return TColor(c.red()) | (TColor(c.green()) << 8) | (TColor(c.blue()) << 16);
-}
-
 } // namespace toolkit

@@ -26,7 +26,4 @@ constexpr TColor HighlightText = 0xFF00000E;
 // Resolves system colours through the application palette.
 QColor toQColor(TColor c);
 
-// The plain RGB value back in the designed byte order; system colours are resolved first.
-TColor fromQColor(const QColor& c);
-
 } // namespace toolkit

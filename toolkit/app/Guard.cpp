@@ -1,5 +1,8 @@
 #include "toolkit/app/Guard.h"
 
+#include "toolkit/app/Abort.h"
+#include "toolkit/db/Error.h"
+
 #include <QWidget>
 #include <new>
 

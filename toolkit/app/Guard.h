@@ -1,6 +1,5 @@
 #pragma once
 
-#include "toolkit/app/Error.h"
 #include "toolkit/app/ErrorBox.h"
 
 #include <QCoreApplication>
@@ -14,7 +13,8 @@ namespace toolkit {
 void reportException(QWidget* context, const std::exception_ptr& e);
 
 // Every event handler runs through this: an exception never reaches Qt's event loop.
-// Its message goes to the default error box and the dialog stays open; the silent abort shows nothing.
+// Its message (toolkit::Error's, or any other's) goes to the default error box and the dialog stays
+// open; the silent abort (toolkit::abortSilently) shows nothing.
 // Returns false when the handler did not finish.
 template <typename F>
 bool guard(QWidget* context, F&& handler) noexcept

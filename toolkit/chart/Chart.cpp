@@ -172,6 +172,13 @@ struct Chart::Layout {
     QList<PlacedText> titleLines;
 
     double rowOf(double v) const { return plot.top() + (hi - v) / (hi - lo) * plot.height(); }
+    // Point i of a series; null for bad indexes.
+    const Point* point(int series, int i) const
+    {
+        if (series < 0 || series >= points.size() || i < 0 || i >= points.at(series).size())
+            return nullptr;
+        return &points.at(series).at(i);
+    }
 };
 
 // What the static picture (background, wall, axes, their texts) is drawn from: when a new layout has
@@ -298,20 +305,14 @@ void Chart::invalidate()
 
 QRectF Chart::barRect(int series, int i) const
 {
-    const Layout& l = layout();
-    if (series < 0 || series >= l.points.size() || i < 0 || i >= l.points.at(series).size())
-        return QRectF();
-    const Layout::Point& p = l.points.at(series).at(i);
-    return p.drawn ? QRectF(p.bar) : QRectF();
+    const Layout::Point* p = layout().point(series, i);
+    return p && p->drawn ? QRectF(p->bar) : QRectF();
 }
 
 QRectF Chart::markRect(int series, int i) const
 {
-    const Layout& l = layout();
-    if (series < 0 || series >= l.points.size() || i < 0 || i >= l.points.at(series).size())
-        return QRectF();
-    const Layout::Point& p = l.points.at(series).at(i);
-    return p.hasMark ? QRectF(p.mark) : QRectF();
+    const Layout::Point* p = layout().point(series, i);
+    return p && p->hasMark ? QRectF(p->mark) : QRectF();
 }
 
 double Chart::zeroLineY() const
@@ -390,6 +391,17 @@ int Chart::textWidth(const QString& text) const
     return int(std::ceil(preparedText(text).size().width()));
 }
 
+// What the layout is made from: how many points, the range of values that can be drawn, and the
+// room the marks need above and below the bars.
+struct Chart::Extent {
+    int pointCount = 0;
+    double dmin = 0;
+    double dmax = 0;
+    int roomUp = 0;
+    int roomDown = 0;
+    int markHeight = 0;
+};
+
 const Chart::Layout& Chart::layout() const
 {
     if (!m_layout)
@@ -415,40 +427,54 @@ std::unique_ptr<Chart::Layout> Chart::makeLayout(const QSize& size) const
     top += fm.height() / 2 + 2;
     const int labelHeight = fm.height();
     const int plotBottom = std::max(h - Margin - labelHeight - TickLength - AxisGap, top + 10);
-    const int plotHeight = plotBottom - top;
+    const QRect area(0, top, w, plotBottom - top);
 
-    // Value range of what can be drawn, and the room the marks need above and below the bars.
-    int pointCount = 0;
-    double dmin = 0;
-    double dmax = 0;
-    int roomUp = 0;
-    int roomDown = 0;
-    const int markHeight = fm.height() + 2 * MarkPadY;
+    const Extent extent = measure(fm.height() + 2 * MarkPadY);
+    const QList<QStringList> markTexts = this->markTexts();
+    // Marks pushed apart may need more room than the tallest bar's mark: widen the range and retry.
+    int extraUp = 0;
+    int extraDown = 0;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        layoutAxis(*l, extent, area, extraUp, extraDown);
+        layoutBars(*l, extent, markTexts);
+        const QPoint overflow = layoutMarks(*l, extent);
+        if (overflow.x() <= 0 && overflow.y() <= 0)
+            break;
+        extraUp += std::max(overflow.x(), 0);
+        extraDown += std::max(overflow.y(), 0);
+    }
+    keepMarksInside(*l, QSize(w, h));
+    layoutLabels(*l, extent.pointCount, labelHeight);
+    prepareTexts(*l);
+    return l;
+}
+
+Chart::Extent Chart::measure(int markHeight) const
+{
+    Extent e;
+    e.markHeight = markHeight;
     for (const BarSeries* s : m_series) {
-        pointCount = std::max(pointCount, s->count());
+        e.pointCount = std::max(e.pointCount, s->count());
         for (int i = 0; i < s->count(); ++i) {
             const double v = s->value(i);
             if (!std::isfinite(v))
                 continue;
             const double c = clampForScale(v);
-            dmin = std::min(dmin, c);
-            dmax = std::max(dmax, c);
+            e.dmin = std::min(e.dmin, c);
+            e.dmax = std::max(e.dmax, c);
             if (s->marksVisible()) {
-                int& room = v >= 0 ? roomUp : roomDown;
+                int& room = v >= 0 ? e.roomUp : e.roomDown;
                 room = std::max(room, s->marksArrowLength() + markHeight + MarkGap);
             }
         }
     }
-    // Nothing but zeros still gets a scale to stand on.
-    const double rangeTop = dmax - dmin > 0 ? dmax : 1.0;
+    return e;
+}
 
-    const BarSeries* formatSeries = m_series.isEmpty() ? nullptr : m_series.first();
-    auto formatTick = [formatSeries](double v) {
-        return formatSeries ? formatSeries->formatValue(v) : BarSeries::defaultFormat(v);
-    };
-
-    // The marks' texts, made once for all the attempts below.
-    QList<QStringList> markTexts;
+// The marks' texts, made once for all the attempts of a layout.
+QList<QStringList> Chart::markTexts() const
+{
+    QList<QStringList> out;
     for (const BarSeries* s : m_series) {
         QStringList texts;
         if (s->marksVisible()) {
@@ -456,166 +482,181 @@ std::unique_ptr<Chart::Layout> Chart::makeLayout(const QSize& size) const
             for (int i = 0; i < s->count(); ++i)
                 texts.append(s->markText(i));
         }
-        markTexts.append(texts);
+        out.append(texts);
     }
+    return out;
+}
 
-    // Marks pushed apart may need more room than the tallest bar's mark: widen the range and retry.
-    int extraUp = 0;
-    int extraDown = 0;
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const double fUp = std::min(0.4, roomUp ? double(roomUp + extraUp) / plotHeight : 0.0);
-        const double fDown = std::min(0.4, roomDown ? double(roomDown + extraDown) / plotHeight : 0.0);
-        const double span = (rangeTop - dmin) / (1 - fUp - fDown);
-        const int wantedTicks = std::clamp(plotHeight / 45, 2, 10);
-        const double step = niceStep(span / wantedTicks);
-        double kHi = std::ceil(std::max(rangeTop, dmax + fUp * span) / step - 1e-9);
-        double kLo = std::floor((dmin - fDown * span) / step + 1e-9);
-        for (int k = 0; k < 50; ++k) {
-            const double s = (kHi - kLo) * step;
-            bool ok = true;
-            if (fUp > 0 && kHi * step - dmax < fUp * s * (1 - 1e-9)) {
-                kHi += 1;
-                ok = false;
-            }
-            if (fDown > 0 && dmin - kLo * step < fDown * s * (1 - 1e-9)) {
-                kLo -= 1;
-                ok = false;
-            }
-            if (ok)
-                break;
+// The value axis: a 1-2-5 scale over the values with room for the marks (and extra room they asked
+// for), its ticks and their texts, and the plot beside the widest of them.
+void Chart::layoutAxis(Layout& l, const Extent& e, const QRect& area, int extraUp, int extraDown) const
+{
+    const int plotHeight = area.height();
+    // Nothing but zeros still gets a scale to stand on.
+    const double rangeTop = e.dmax - e.dmin > 0 ? e.dmax : 1.0;
+    const double fUp = std::min(0.4, e.roomUp ? double(e.roomUp + extraUp) / plotHeight : 0.0);
+    const double fDown = std::min(0.4, e.roomDown ? double(e.roomDown + extraDown) / plotHeight : 0.0);
+    const double span = (rangeTop - e.dmin) / (1 - fUp - fDown);
+    const int wantedTicks = std::clamp(plotHeight / 45, 2, 10);
+    const double step = niceStep(span / wantedTicks);
+    double kHi = std::ceil(std::max(rangeTop, e.dmax + fUp * span) / step - 1e-9);
+    double kLo = std::floor((e.dmin - fDown * span) / step + 1e-9);
+    for (int k = 0; k < 50; ++k) {
+        const double s = (kHi - kLo) * step;
+        bool ok = true;
+        if (fUp > 0 && kHi * step - e.dmax < fUp * s * (1 - 1e-9)) {
+            kHi += 1;
+            ok = false;
         }
-        if (kHi <= kLo)
-            kHi = kLo + 1;
-        l->hi = kHi * step;
-        l->lo = kLo * step;
-        l->ticks.clear();
-        l->tickTexts.clear();
-        int leftWidth = 0;
-        for (double k = kLo; k <= kHi && l->ticks.size() < 60; k += 1) {
-            const double t = k == 0 ? 0.0 : k * step;
-            l->ticks.append(t);
-            l->tickTexts.append(formatTick(t));
-            leftWidth = std::max(leftWidth, textWidth(l->tickTexts.constLast()));
+        if (fDown > 0 && e.dmin - kLo * step < fDown * s * (1 - 1e-9)) {
+            kLo -= 1;
+            ok = false;
         }
-
-        const int left = std::min(Margin + leftWidth + TickLength + AxisGap, w / 2);
-        const int right = std::max(w - Margin - 4, left + 10);
-        l->plot = QRect(left, top, right - left, plotHeight);
-        l->tickRows.clear();
-        for (double t : std::as_const(l->ticks))
-            l->tickRows.append(int(std::lround(l->rowOf(t))));
-        l->zeroRow = std::clamp(int(std::lround(l->rowOf(0))), l->plot.top(), l->plot.top() + plotHeight);
-
-        // Bars: one slot per point index, the series side by side within it. Reserved slots keep the
-        // bars where they will stay while a series fills up.
-        const int seriesCount = std::max(int(m_series.size()), 1);
-        const int slots = pointCount > 0 ? std::max(pointCount, m_reservedPoints) : 0;
-        l->slot = slots > 0 ? double(l->plot.width()) / slots : 0;
-        const double group = std::min(l->slot * 0.6, 60.0 * seriesCount);
-        const int barWidth = std::max(1, int(group / seriesCount));
-        l->points.clear();
-        for (int si = 0; si < m_series.size(); ++si) {
-            const BarSeries* s = m_series.at(si);
-            QList<Layout::Point> pts(s->count());
-            for (int i = 0; i < s->count(); ++i) {
-                Layout::Point& p = pts[i];
-                const double v = s->value(i);
-                if (!std::isfinite(v))
-                    continue;
-                const double c = clampForScale(v);
-                const double centre = l->plot.left() + l->slot * (i + 0.5);
-                const int x = int(std::lround(centre - barWidth * seriesCount / 2.0)) + si * barWidth;
-                const int row = int(std::lround(l->rowOf(c)));
-                if (v > 0)
-                    p.bar = QRect(x, std::min(row, l->zeroRow - 1), barWidth, std::max(l->zeroRow - row, 1));
-                else if (v < 0)
-                    p.bar = QRect(x, l->zeroRow + 1, barWidth, std::max(row - l->zeroRow, 1));
-                else
-                    p.bar = QRect(x, l->zeroRow, barWidth, 0);
-                p.drawn = true;
-                p.hasMark = s->marksVisible();
-                if (p.hasMark)
-                    p.text = markTexts.at(si).at(i);
-            }
-            l->points.append(pts);
-        }
-
-        // Marks left to right; one that would overlap an earlier mark moves further from its bar.
-        struct Placed {
-            QRect box;
-            int centre;
-        };
-        QList<Placed> placed;
-        int widest = 0;
-        int overflowUp = 0;
-        int overflowDown = 0;
-        const QRect inner = l->plot.adjusted(3, 1, -3, -1);
-        for (int i = 0; i < pointCount; ++i) {
-            for (int si = 0; si < m_series.size(); ++si) {
-                if (i >= l->points.at(si).size())
-                    continue;
-                Layout::Point& p = l->points[si][i];
-                if (!p.hasMark)
-                    continue;
-                const int arrow = m_series.at(si)->marksArrowLength();
-                const bool up = m_series.at(si)->value(i) >= 0;
-                const int boxWidth = textWidth(p.text) + 2 * MarkPadX;
-                widest = std::max(widest, boxWidth);
-                const int centre = p.bar.left() + p.bar.width() / 2;
-                QRect box(centre - boxWidth / 2, 0, boxWidth, markHeight);
-                if (up)
-                    box.moveBottom(p.bar.top() - arrow - 1);
-                else
-                    box.moveTop(p.bar.top() + p.bar.height() + arrow);
-                if (boxWidth <= inner.width())
-                    box.moveLeft(std::clamp(box.left(), inner.left(), inner.right() - boxWidth + 1));
-                // Bounded, so that thousands of crowded points still lay out at once; past that they overlap.
-                const qsizetype nearest = std::max<qsizetype>(placed.size() - 64, 0);
-                int moves = 0;
-                for (qsizetype k = placed.size() - 1; k >= nearest; --k) {
-                    const Placed& other = placed.at(k);
-                    if (other.centre + widest < box.left())
-                        break;
-                    if (!other.box.adjusted(-MarkGap, -MarkGap, MarkGap, MarkGap).intersects(box))
-                        continue;
-                    if (up)
-                        box.moveBottom(other.box.top() - MarkGap - 1);
-                    else
-                        box.moveTop(other.box.bottom() + MarkGap + 1);
-                    if (++moves > 8)
-                        break;
-                    k = placed.size(); // look again from the latest
-                }
-                placed.append(Placed{box, centre});
-                p.mark = box;
-                p.arrowFrom = QPoint(centre, up ? p.bar.top() - 1 : p.bar.top() + p.bar.height());
-                p.arrowTo = QPoint(std::clamp(centre, box.left() + 3, box.right() - 3),
-                                   up ? box.bottom() + 1 : box.top() - 1);
-                if (up)
-                    overflowUp = std::max(overflowUp, inner.top() - box.top());
-                else
-                    overflowDown = std::max(overflowDown, box.bottom() - inner.bottom());
-            }
-        }
-        if (overflowUp <= 0 && overflowDown <= 0)
+        if (ok)
             break;
-        extraUp += std::max(overflowUp, 0);
-        extraDown += std::max(overflowDown, 0);
+    }
+    if (kHi <= kLo)
+        kHi = kLo + 1;
+    l.hi = kHi * step;
+    l.lo = kLo * step;
+    l.ticks.clear();
+    l.tickTexts.clear();
+    const BarSeries* formatSeries = m_series.isEmpty() ? nullptr : m_series.first();
+    int leftWidth = 0;
+    for (double k = kLo; k <= kHi && l.ticks.size() < 60; k += 1) {
+        const double t = k == 0 ? 0.0 : k * step;
+        l.ticks.append(t);
+        l.tickTexts.append(formatSeries ? formatSeries->formatValue(t) : BarSeries::defaultFormat(t));
+        leftWidth = std::max(leftWidth, textWidth(l.tickTexts.constLast()));
     }
 
-    // Whatever room could not be made, marks stay inside the widget.
-    for (auto& pts : l->points) {
+    const int w = area.width();
+    const int left = std::min(Margin + leftWidth + TickLength + AxisGap, w / 2);
+    const int right = std::max(w - Margin - 4, left + 10);
+    l.plot = QRect(left, area.top(), right - left, plotHeight);
+    l.tickRows.clear();
+    for (double t : std::as_const(l.ticks))
+        l.tickRows.append(int(std::lround(l.rowOf(t))));
+    l.zeroRow = std::clamp(int(std::lround(l.rowOf(0))), l.plot.top(), l.plot.top() + plotHeight);
+}
+
+// Bars: one slot per point index, the series side by side within it. Reserved slots keep the bars
+// where they will stay while a series fills up.
+void Chart::layoutBars(Layout& l, const Extent& e, const QList<QStringList>& markTexts) const
+{
+    const int seriesCount = std::max(int(m_series.size()), 1);
+    const int slots = e.pointCount > 0 ? std::max(e.pointCount, m_reservedPoints) : 0;
+    l.slot = slots > 0 ? double(l.plot.width()) / slots : 0;
+    const double group = std::min(l.slot * 0.6, 60.0 * seriesCount);
+    const int barWidth = std::max(1, int(group / seriesCount));
+    l.points.clear();
+    for (int si = 0; si < m_series.size(); ++si) {
+        const BarSeries* s = m_series.at(si);
+        QList<Layout::Point> pts(s->count());
+        for (int i = 0; i < s->count(); ++i) {
+            Layout::Point& p = pts[i];
+            const double v = s->value(i);
+            if (!std::isfinite(v))
+                continue;
+            const double c = clampForScale(v);
+            const double centre = l.plot.left() + l.slot * (i + 0.5);
+            const int x = int(std::lround(centre - barWidth * seriesCount / 2.0)) + si * barWidth;
+            const int row = int(std::lround(l.rowOf(c)));
+            if (v > 0)
+                p.bar = QRect(x, std::min(row, l.zeroRow - 1), barWidth, std::max(l.zeroRow - row, 1));
+            else if (v < 0)
+                p.bar = QRect(x, l.zeroRow + 1, barWidth, std::max(row - l.zeroRow, 1));
+            else
+                p.bar = QRect(x, l.zeroRow, barWidth, 0);
+            p.drawn = true;
+            p.hasMark = s->marksVisible();
+            if (p.hasMark)
+                p.text = markTexts.at(si).at(i);
+        }
+        l.points.append(pts);
+    }
+}
+
+// Marks left to right; one that would overlap an earlier mark moves further from its bar. Returns
+// how far they reach above (x) and below (y) the plot.
+QPoint Chart::layoutMarks(Layout& l, const Extent& e) const
+{
+    struct Placed {
+        QRect box;
+        int centre;
+    };
+    QList<Placed> placed;
+    int widest = 0;
+    int overflowUp = 0;
+    int overflowDown = 0;
+    const QRect inner = l.plot.adjusted(3, 1, -3, -1);
+    for (int i = 0; i < e.pointCount; ++i) {
+        for (int si = 0; si < m_series.size(); ++si) {
+            if (i >= l.points.at(si).size())
+                continue;
+            Layout::Point& p = l.points[si][i];
+            if (!p.hasMark)
+                continue;
+            const int arrow = m_series.at(si)->marksArrowLength();
+            const bool up = m_series.at(si)->value(i) >= 0;
+            const int boxWidth = textWidth(p.text) + 2 * MarkPadX;
+            widest = std::max(widest, boxWidth);
+            const int centre = p.bar.left() + p.bar.width() / 2;
+            QRect box(centre - boxWidth / 2, 0, boxWidth, e.markHeight);
+            if (up)
+                box.moveBottom(p.bar.top() - arrow - 1);
+            else
+                box.moveTop(p.bar.top() + p.bar.height() + arrow);
+            if (boxWidth <= inner.width())
+                box.moveLeft(std::clamp(box.left(), inner.left(), inner.right() - boxWidth + 1));
+            // Bounded, so that thousands of crowded points still lay out at once; past that they overlap.
+            const qsizetype nearest = std::max<qsizetype>(placed.size() - 64, 0);
+            int moves = 0;
+            for (qsizetype k = placed.size() - 1; k >= nearest; --k) {
+                const Placed& other = placed.at(k);
+                if (other.centre + widest < box.left())
+                    break;
+                if (!other.box.adjusted(-MarkGap, -MarkGap, MarkGap, MarkGap).intersects(box))
+                    continue;
+                if (up)
+                    box.moveBottom(other.box.top() - MarkGap - 1);
+                else
+                    box.moveTop(other.box.bottom() + MarkGap + 1);
+                if (++moves > 8)
+                    break;
+                k = placed.size(); // look again from the latest
+            }
+            placed.append(Placed{box, centre});
+            p.mark = box;
+            p.arrowFrom = QPoint(centre, up ? p.bar.top() - 1 : p.bar.top() + p.bar.height());
+            p.arrowTo = QPoint(std::clamp(centre, box.left() + 3, box.right() - 3), up ? box.bottom() + 1 : box.top() - 1);
+            if (up)
+                overflowUp = std::max(overflowUp, inner.top() - box.top());
+            else
+                overflowDown = std::max(overflowDown, box.bottom() - inner.bottom());
+        }
+    }
+    return QPoint(overflowUp, overflowDown);
+}
+
+// Whatever room could not be made, marks stay inside the widget.
+void Chart::keepMarksInside(Layout& l, const QSize& size)
+{
+    for (auto& pts : l.points) {
         for (Layout::Point& p : pts) {
             if (!p.hasMark)
                 continue;
-            p.mark.moveTop(std::clamp(p.mark.top(), 0, std::max(h - p.mark.height(), 0)));
-            p.mark.moveLeft(std::clamp(p.mark.left(), 0, std::max(w - p.mark.width(), 0)));
+            p.mark.moveTop(std::clamp(p.mark.top(), 0, std::max(size.height() - p.mark.height(), 0)));
+            p.mark.moveLeft(std::clamp(p.mark.left(), 0, std::max(size.width() - p.mark.width(), 0)));
             p.arrowTo.setX(std::clamp(p.arrowTo.x(), p.mark.left() + 3, std::max(p.mark.right() - 3, p.mark.left())));
             p.arrowTo.setY(p.arrowTo.y() < p.arrowFrom.y() ? p.mark.bottom() + 1 : p.mark.top() - 1);
         }
     }
+}
 
-    // Bottom labels from the first series that has a point at each index; thinned out when crowded.
+// Bottom labels from the first series that has a point at each index; thinned out when crowded.
+void Chart::layoutLabels(Layout& l, int pointCount, int labelHeight) const
+{
     int widestLabel = 0;
     for (int i = 0; i < pointCount; ++i) {
         QString text;
@@ -625,51 +666,53 @@ std::unique_ptr<Chart::Layout> Chart::makeLayout(const QSize& size) const
                 break;
             }
         }
-        l->labelTexts.append(text);
+        l.labelTexts.append(text);
         widestLabel = std::max(widestLabel, textWidth(text));
     }
-    if (l->slot > 0 && widestLabel + 6 > l->slot)
-        l->labelEvery = std::max(1, int(std::ceil((widestLabel + 6) / l->slot)));
-    const int labelTop = l->plot.top() + l->plot.height() + TickLength + AxisGap - 1;
+    if (l.slot > 0 && widestLabel + 6 > l.slot)
+        l.labelEvery = std::max(1, int(std::ceil((widestLabel + 6) / l.slot)));
+    const QFontMetrics fm(font());
+    const int labelTop = l.plot.top() + l.plot.height() + TickLength + AxisGap - 1;
     for (int i = 0; i < pointCount; ++i) {
-        const double centre = l->plot.left() + l->slot * (i + 0.5);
-        const int width = int(std::max(l->slot * l->labelEvery, 1.0));
-        l->labelRects.append(QRect(int(std::lround(centre - width / 2.0)), labelTop, width, labelHeight));
-        if (l->labelEvery == 1 && textWidth(l->labelTexts.at(i)) > std::max(width - 2, 1))
-            l->labelTexts[i] = fm.elidedText(l->labelTexts.at(i), Qt::ElideRight, std::max(width - 2, 1));
+        const double centre = l.plot.left() + l.slot * (i + 0.5);
+        const int width = int(std::max(l.slot * l.labelEvery, 1.0));
+        l.labelRects.append(QRect(int(std::lround(centre - width / 2.0)), labelTop, width, labelHeight));
+        if (l.labelEvery == 1 && textWidth(l.labelTexts.at(i)) > std::max(width - 2, 1))
+            l.labelTexts[i] = fm.elidedText(l.labelTexts.at(i), Qt::ElideRight, std::max(width - 2, 1));
     }
+}
 
-    // Every text laid out now, not on every paint; texts seen before are laid out already.
+// Every text laid out now, not on every paint; texts seen before are laid out already.
+void Chart::prepareTexts(Layout& l) const
+{
     const QFont f = font();
-    for (qsizetype k = 0; k < l->ticks.size(); ++k) {
-        const int row = l->tickRows.at(k);
-        const QRect box(0, row - 20, l->plot.left() - TickLength - AxisGap, 40);
-        l->tickLabels.append(placeText(preparedText(l->tickTexts.at(k)), f, box, Qt::AlignRight | Qt::AlignVCenter));
+    for (qsizetype k = 0; k < l.ticks.size(); ++k) {
+        const int row = l.tickRows.at(k);
+        const QRect box(0, row - 20, l.plot.left() - TickLength - AxisGap, 40);
+        l.tickLabels.append(placeText(preparedText(l.tickTexts.at(k)), f, box, Qt::AlignRight | Qt::AlignVCenter));
     }
-    for (qsizetype i = 0; i < l->labelRects.size(); ++i) {
-        if (i % l->labelEvery == 0)
-            l->categoryLabels.append(
-                placeText(preparedText(l->labelTexts.at(i)), f, l->labelRects.at(i), Qt::AlignHCenter | Qt::AlignTop));
+    for (qsizetype i = 0; i < l.labelRects.size(); ++i) {
+        if (i % l.labelEvery == 0)
+            l.categoryLabels.append(
+                placeText(preparedText(l.labelTexts.at(i)), f, l.labelRects.at(i), Qt::AlignHCenter | Qt::AlignTop));
     }
-    for (auto& pts : l->points) {
+    for (auto& pts : l.points) {
         for (Layout::Point& p : pts) {
             if (p.hasMark)
                 p.markText = placeText(preparedText(p.text), f, p.mark, Qt::AlignCenter);
         }
     }
-    if (!l->title.isNull()) {
+    if (!l.title.isNull()) {
         const QFont tf = titleFont(f);
         const int lineHeight = QFontMetrics(tf).height();
         for (qsizetype i = 0; i < m_title.size(); ++i) {
-            const QRect line(l->title.left(), l->title.top() + int(i) * lineHeight, l->title.width(), lineHeight);
+            const QRect line(l.title.left(), l.title.top() + int(i) * lineHeight, l.title.width(), lineHeight);
             QStaticText text(m_title.at(i));
             text.setTextFormat(Qt::PlainText);
             text.prepare(QTransform(), tf);
-            l->titleLines.append(placeText(text, tf, line, Qt::AlignHCenter | Qt::AlignTop));
+            l.titleLines.append(placeText(text, tf, line, Qt::AlignHCenter | Qt::AlignTop));
         }
     }
-
-    return l;
 }
 
 bool Chart::event(QEvent* e)

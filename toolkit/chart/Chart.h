@@ -84,6 +84,7 @@ protected:
 
 private:
     struct Layout;
+    struct Extent;
     struct StaticKey;
     struct Sheen {
         QRgb color;
@@ -93,9 +94,18 @@ private:
         QPixmap picture;
     };
 
-    // Made when the data, the size or the font have changed, at the first use after.
+    // Made when the data, the size or the font have changed, at the first use after: the value
+    // axis, the bars and their marks (the axis again while the marks need more room), the labels.
     const Layout& layout() const;
     std::unique_ptr<Layout> makeLayout(const QSize& size) const;
+    Extent measure(int markHeight) const;
+    QList<QStringList> markTexts() const;
+    void layoutAxis(Layout& l, const Extent& e, const QRect& area, int extraUp, int extraDown) const;
+    void layoutBars(Layout& l, const Extent& e, const QList<QStringList>& markTexts) const;
+    QPoint layoutMarks(Layout& l, const Extent& e) const;
+    static void keepMarksInside(Layout& l, const QSize& size);
+    void layoutLabels(Layout& l, int pointCount, int labelHeight) const;
+    void prepareTexts(Layout& l) const;
     // Wall, grid lines, axes, their texts, the zero line and the title.
     void drawFrame(QPainter& p, const Layout& l) const;
     void invalidate();

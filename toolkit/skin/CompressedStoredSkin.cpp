@@ -36,7 +36,9 @@ QString CompressedStoredSkin::fileName() const
 qsizetype CompressedStoredSkin::compressedSize() const
 {
     const QResource res(QString::fromUtf16(resourcePath));
-    return res.isValid() ? qsizetype(res.size()) : 0;
+    if (!res.isValid())
+        return 0;
+    return res.size(); // a few kilobytes
 }
 
 QByteArray CompressedStoredSkin::data() const

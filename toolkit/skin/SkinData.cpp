@@ -53,13 +53,6 @@ bool SkinData::hasElement(const QString& name) const
     return m_elements.contains(name.toLower());
 }
 
-QStringList SkinData::elementNames() const
-{
-    QStringList names = m_elements.keys();
-    names.sort();
-    return names;
-}
-
 SkinElement SkinData::element(const QString& name) const
 {
     const auto it = m_elements.constFind(name.toLower());

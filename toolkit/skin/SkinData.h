@@ -37,7 +37,6 @@ public:
     void setSkinEffects(bool on);
 
     bool hasElement(const QString& name) const;
-    QStringList elementNames() const;
     // The element as the skin describes it over the built-in values; the built-in element when
     // the skin has no such section.
     SkinElement element(const QString& name) const;

@@ -106,10 +106,10 @@ QString SkinElement::value(const QString& key) const
     return values.value(key.toLower());
 }
 
-bool SkinElement::set(const QString& key, const QString& text)
+bool SkinElement::set(const QString& key, const QString& written)
 {
     const QString k = key.trimmed().toLower();
-    const QString v = text.trimmed();
+    const QString v = written.trimmed();
     values.insert(k, v);
 
     for (const FillKey& f : fillKeys) {

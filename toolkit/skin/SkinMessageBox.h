@@ -30,8 +30,6 @@ public:
                    const Look& look, QWidget* parent);
     ~SkinMessageBox() override;
 
-    // The code Esc and the close button answer with.
-    int escapeCode() const { return m_escapeCode; }
     SkinButton* button(SkinMessage::Button which) const;
 
     // Centres the box over w's window, or the screen when w is null, inside the screen.
@@ -52,7 +50,7 @@ private:
     SkinStdLabel* m_label;
     QWidget* m_buttonBar;
     QList<QPair<SkinMessage::Button, SkinButton*>> m_buttons;
-    int m_escapeCode = SkinMessage::OK;
+    int m_escapeCode = SkinMessage::OK; // what Esc and the close button answer with
 };
 
 } // namespace toolkit

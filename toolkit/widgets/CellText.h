@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/data/FieldType.h"
+#include "toolkit/db/FieldType.h"
 
 #include <QFontMetrics>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "toolkit/widgets/DBGrid.h"
 
 #include "toolkit/app/Guard.h"
-#include "toolkit/data/DataSet.h"
-#include "toolkit/data/DataSource.h"
-#include "toolkit/data/Field.h"
+#include "toolkit/db/DataSet.h"
+#include "toolkit/db/DataSource.h"
+#include "toolkit/db/Field.h"
 #include "toolkit/widgets/CellText.h"
 #include "toolkit/widgets/DBGridAccessible.h"
 #include "toolkit/widgets/DBGridDelegate.h"
@@ -580,7 +580,7 @@ void DBGrid::applyRows(int wantedTop)
     ++m_geometryDepth;
     const int step = rowStep();
     const int height = viewport()->height();
-    static_cast<DBGridHeader*>(m_indicatorHeader)->rows()->setCount(qMax(1, (height + step - 1) / step));
+    m_indicatorHeader->rows()->setCount(qMax(1, (height + step - 1) / step));
     const int full = qMax(1, height / step);
     QScrollBar* bar = verticalScrollBar();
     bar->setRange(0, qMax(0, recordTotal() - full));

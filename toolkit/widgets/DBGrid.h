@@ -1,8 +1,8 @@
 #pragma once
 
 #include "toolkit/app/Color.h"
-#include "toolkit/data/DataSet.h"
-#include "toolkit/data/DataSource.h"
+#include "toolkit/db/DataSet.h"
+#include "toolkit/db/DataSource.h"
 #include "toolkit/widgets/GridColumn.h"
 
 #include <QPointer>
@@ -200,7 +200,6 @@ private:
     void applyColumnWidths();
     void moveToRecord(int record);
     void applyMetrics();
-    void applyPalette();
     void columnChanged(GridColumn* column, bool widthChanged);
     int defaultColumnWidth(const GridColumn* column) const;
     int currentColumn() const;

@@ -1,7 +1,7 @@
 #include "toolkit/widgets/DBGridAccessible.h"
 
 #include "toolkit/app/Guard.h"
-#include "toolkit/data/DataSet.h"
+#include "toolkit/db/DataSet.h"
 #include "toolkit/widgets/DBGrid.h"
 #include "toolkit/widgets/DBGridCellAccessible.h"
 

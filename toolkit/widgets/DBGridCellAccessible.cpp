@@ -1,7 +1,7 @@
 #include "toolkit/widgets/DBGridCellAccessible.h"
 
-#include "toolkit/data/DataSet.h"
-#include "toolkit/data/Field.h"
+#include "toolkit/db/DataSet.h"
+#include "toolkit/db/Field.h"
 #include "toolkit/widgets/DBGrid.h"
 #include "toolkit/widgets/DBGridAccessible.h"
 

@@ -1,8 +1,8 @@
 #include "toolkit/widgets/DBNavButton.h"
 
 #include "toolkit/app/Guard.h"
-#include "toolkit/data/DataSet.h"
-#include "toolkit/data/DataSource.h"
+#include "toolkit/db/DataSet.h"
+#include "toolkit/db/DataSource.h"
 
 #include <QIcon>
 #include <QPainter>

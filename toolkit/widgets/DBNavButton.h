@@ -1,7 +1,7 @@
 #pragma once
 
-#include "toolkit/data/DataSet.h"
-#include "toolkit/data/DataSource.h"
+#include "toolkit/db/DataSet.h"
+#include "toolkit/db/DataSource.h"
 
 #include <QPointer>
 #include <QToolButton>

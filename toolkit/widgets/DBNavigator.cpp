@@ -1,6 +1,6 @@
 #include "toolkit/widgets/DBNavigator.h"
 
-#include "toolkit/data/DataSource.h"
+#include "toolkit/db/DataSource.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

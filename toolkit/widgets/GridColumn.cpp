@@ -1,7 +1,7 @@
 #include "toolkit/widgets/GridColumn.h"
 
-#include "toolkit/data/DataSet.h"
-#include "toolkit/data/Field.h"
+#include "toolkit/db/DataSet.h"
+#include "toolkit/db/Field.h"
 #include "toolkit/widgets/DBGrid.h"
 
 namespace toolkit {
@@ -45,7 +45,7 @@ Qt::Alignment GridColumn::alignment() const
     if (m_alignment)
         return *m_alignment;
     const Field* f = field();
-    return f ? f->alignment() : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return f ? f->alignment() : Qt::AlignLeft | Qt::AlignVCenter;
 }
 
 void GridColumn::setAlignment(Qt::Alignment alignment)

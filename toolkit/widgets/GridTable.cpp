@@ -1,8 +1,8 @@
 #include "toolkit/widgets/GridTable.h"
 
-#include "toolkit/data/DataSet.h"
-#include "toolkit/data/Field.h"
-#include "toolkit/data/Format.h"
+#include "toolkit/db/DataSet.h"
+#include "toolkit/db/Field.h"
+#include "toolkit/db/Format.h"
 #include "toolkit/widgets/DBGrid.h"
 #include "toolkit/widgets/GridColumn.h"
 

@@ -1,0 +1,389 @@
+// A server that does not answer, met through the dialog: every wait ends within its bound with an
+// error box that says so, the dialog stays usable, the next press tries again, and no thread or
+// descriptor is left behind. The servers are a small program of the test's own on 127.0.0.1
+// (tests/connection/fakeserver.cpp), alone or in front of the real throwaway server.
+#include <QApplication>
+#include <QTest>
+
+#include "data/DataModPub.h"
+#include "tests/analysis/FormHarness.h"
+#include "tests/fixture/Fixture.h"
+
+#include "toolkit/chart/BarSeries.h"
+#include "toolkit/db/SqlConnection.h"
+#include "toolkit/skin/SkinButtonEdit.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <signal.h>
+
+using fixture::Lines;
+using fixture::TestDatabase;
+
+namespace {
+
+// The process's threads and open descriptors, with what they are.
+QString resources()
+{
+    QStringList threads;
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& t : tasks) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(t));
+        const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll().trimmed()) : t;
+        // Qt's own pools (image conversions for painting) come and go by themselves.
+        if (name != QLatin1String("Thread (pooled)"))
+            threads << name;
+    }
+    threads.sort();
+    QStringList files;
+    const QFileInfoList fds = QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    for (const QFileInfo& fd : fds) {
+        const QString target = QFile::symLinkTarget(fd.filePath()).section(QLatin1Char('/'), -1);
+        // (Each thread of those pools has an event queue with a descriptor of its own.)
+        if (target != QLatin1String("anon_inode:[eventfd]"))
+            files << target;
+    }
+    files.sort();
+    return QStringLiteral("threads %1 (%2), descriptors %3 (%4)")
+        .arg(threads.size())
+        .arg(threads.join(QLatin1Char(' ')))
+        .arg(files.size())
+        .arg(files.join(QLatin1Char(' ')));
+}
+
+// A misbehaving server (see fakeserver.cpp), ended with the test case.
+class FakeServer {
+public:
+    explicit FakeServer(const QStringList& args)
+    {
+        m_process.setProgram(qEnvironmentVariable("VANTREL_FAKESERVER"));
+        m_process.setArguments(args);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        if (!m_process.waitForStarted() || !m_process.waitForReadyRead(10000))
+            return;
+        const QByteArray line = m_process.readLine().trimmed();
+        if (line.startsWith("port "))
+            m_port = line.mid(5).toInt();
+    }
+    ~FakeServer()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    int port() const { return m_port; }
+    // How many connections it took.
+    int accepted()
+    {
+        m_process.waitForReadyRead(50);
+        m_seen += m_process.readAll().count("accepted");
+        return m_seen;
+    }
+    void signal(int sig) { ::kill(pid_t(m_process.processId()), sig); }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+    int m_seen = 0;
+};
+
+// A press, timed.
+qint64 timedPress(TFormVantrel* form)
+{
+    QElapsedTimer clock;
+    clock.start();
+    harness::pressYearOfTotals(form);
+    return clock.elapsed();
+}
+
+// Samples the override cursor from another thread afterMs into a call that the user-interface
+// thread waits in, unless the call ended first. Nothing changes the cursor list meanwhile: the
+// user-interface thread is in the call, or in finish() waiting for this thread.
+class CursorSample {
+public:
+    explicit CursorSample(int afterMs)
+        : m_thread([this, afterMs] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (m_wake.wait_for(lock, std::chrono::milliseconds(afterMs), [this] { return m_finished; }))
+                  return;
+              const QCursor* c = QGuiApplication::overrideCursor();
+              m_shape = c ? int(c->shape()) : -1;
+          })
+    {
+    }
+    ~CursorSample() { finish(); }
+    CursorSample(const CursorSample&) = delete;
+    CursorSample& operator=(const CursorSample&) = delete;
+    // The cursor's shape, -1 for none, -2 when the call ended before the sample.
+    int finish()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_shape;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_finished = false;
+    int m_shape = -2;
+    std::thread m_thread;
+};
+
+} // namespace
+
+class TestTimeouts : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+    fixture::Server m_server;
+
+    // Definitions that reach the database through 127.0.0.1:port, with extra connection lines.
+    void useServerAt(int port, const Lines& extra)
+    {
+        const QString dir = fixture::useDatabase(*m_db);
+        Lines lines = m_db->connectionLines();
+        for (auto& l : lines)
+            if (l.first == QLatin1String("Database"))
+                l.second = QStringLiteral("127.0.0.1/%1:%2").arg(port).arg(m_db->filePath());
+        lines += extra;
+        fixture::writeIni(dir + QStringLiteral("/dbxconnections.ini"), QStringLiteral("Halvane"), lines);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = fixture::server();
+        QVERIFY(m_server.available);
+        m_db = TestDatabase::create(QStringLiteral("timeouts"), QStringLiteral("UTF8"), TestDatabase::Where::Server);
+        QVERIFY(m_db);
+        m_db->executeFile(fixture::sourceDir() + QStringLiteral("/sampledb/schema.sql"));
+        harness::addYearOfTotals(*m_db);
+
+        // What the process keeps once it has used the client library (its own threads, the
+        // message file it reads errors from) is there before the cases count: one good and one
+        // refused press.
+        harness::ErrorBoxes errors;
+        {
+            fixture::useDatabase(*m_db);
+            harness::Form form;
+            timedPress(form.get());
+            QCOMPARE(harness::gridAmounts(form.get()), harness::yearOfTotals());
+        }
+        {
+            FakeServer closing({QStringLiteral("close")});
+            useServerAt(closing.port(), {});
+            harness::Form form;
+            timedPress(form.get());
+            QCOMPARE(errors.messages().size(), 1);
+        }
+    }
+
+    void cleanup() { fixture::setDefinitionsOverride(QString(), QString()); }
+
+    void aServerThatDoesNotAnswer_data()
+    {
+        QTest::addColumn<QStringList>("server");   // fakeserver's arguments; PORT: the real server's port
+        QTest::addColumn<bool>("goodPressFirst");  // the server stops answering after a good press
+        QTest::addColumn<bool>("answersAgain");    // it can be told to answer again
+        QTest::newRow("accepts and never answers") << QStringList{"silent"} << false << false;
+        QTest::newRow("connection attempt never answered") << QStringList{"full"} << false << false;
+        QTest::newRow("a real server's first answer only") << QStringList{"proxy", "PORT", "1"} << false << true;
+        QTest::newRow("a real server that stops answering after a good press")
+            << QStringList{"proxy", "PORT", "-1"} << true << true;
+    }
+
+    void aServerThatDoesNotAnswer()
+    {
+        QFETCH(QStringList, server);
+        QFETCH(bool, goodPressFirst);
+        QFETCH(bool, answersAgain);
+        constexpr int bound = 2;
+        server.replaceInStrings(QStringLiteral("PORT"), QString::number(m_server.port));
+        FakeServer fake(server);
+        QVERIFY(fake.port() > 0);
+        const QString baseline = resources();
+        useServerAt(fake.port(), {{QStringLiteral("ConnectTimeout"), QString::number(bound)},
+                                  {QStringLiteral("QueryTimeout"), QString::number(bound)}});
+        const QString expected = toolkit::SqlConnection::noAnswerMessage(bound);
+
+        harness::ErrorBoxes errors;
+        {
+            harness::Form form;
+            if (goodPressFirst) {
+                timedPress(form.get());
+                QCOMPARE(errors.messages(), QStringList());
+                QCOMPARE(harness::gridAmounts(form.get()), harness::yearOfTotals());
+                fake.signal(SIGUSR1);
+                QTest::qWait(100);
+            }
+            const QStringList before = harness::gridAmounts(form.get());
+            // Twice: each press tries again and waits no longer than the bound.
+            for (int attempt = 1; attempt <= 2; ++attempt) {
+                errors.clear();
+                const qint64 ms = timedPress(form.get());
+                QVERIFY2(ms >= bound * 1000 - 100 && ms <= bound * 1000 + 2500, qPrintable(QString::number(ms)));
+                QCOMPARE(errors.messages(), QStringList{expected});
+                QVERIFY(form->isVisible());
+                QCOMPARE(QApplication::overrideCursor(), nullptr);
+                QCOMPARE(form->Series1->count(), 0);
+                QCOMPARE(harness::gridAmounts(form.get()), before);
+                QVERIFY(!form.module()->SQLConnection1->connected());
+                QCoreApplication::processEvents();
+                {
+            const QString now = resources();
+            QVERIFY2(now == baseline, qPrintable(now + QStringLiteral("\n  was ") + baseline));
+        }
+            }
+            QVERIFY(fake.accepted() >= (server[0] == QLatin1String("full") ? 0 : 2));
+            if (answersAgain) {
+                fake.signal(SIGUSR2);
+                QTest::qWait(100);
+                errors.clear();
+                timedPress(form.get());
+                QCOMPARE(errors.messages(), QStringList());
+                QCOMPARE(harness::gridAmounts(form.get()), harness::yearOfTotals());
+                QCOMPARE(form->Series1->count(), 12);
+            }
+        }
+        QCoreApplication::processEvents();
+        {
+            const QString now = resources();
+            QVERIFY2(now == baseline, qPrintable(now + QStringLiteral("\n  was ") + baseline));
+        }
+    }
+
+    // The bound with nothing said about it: 15 s. Once, for the project's driver.
+    void theDefaultBound()
+    {
+        if (qEnvironmentVariable("VANTREL_TEST_DRIVER") == QLatin1String("QIBASE"))
+            QSKIP("the bound is the connection's, whichever the driver: measured once");
+        FakeServer fake({QStringLiteral("silent")});
+        QVERIFY(fake.port() > 0);
+        const QString baseline = resources();
+        useServerAt(fake.port(), {});
+        harness::ErrorBoxes errors;
+        {
+            harness::Form form;
+            const qint64 ms = timedPress(form.get());
+            const int bound = toolkit::SqlConnection::DefaultConnectTimeout;
+            QVERIFY2(ms >= bound * 1000 - 100 && ms <= bound * 1000 + 2500, qPrintable(QString::number(ms)));
+            QCOMPARE(errors.messages(), QStringList{toolkit::SqlConnection::noAnswerMessage(bound)});
+            QVERIFY(form->isVisible());
+        }
+        QCoreApplication::processEvents();
+        {
+            const QString now = resources();
+            QVERIFY2(now == baseline, qPrintable(now + QStringLiteral("\n  was ") + baseline));
+        }
+    }
+
+    void aServerThatClosesAtOnce()
+    {
+        FakeServer fake({QStringLiteral("close")});
+        QVERIFY(fake.port() > 0);
+        const QString baseline = resources();
+        useServerAt(fake.port(), {{QStringLiteral("ConnectTimeout"), QStringLiteral("2")}});
+        harness::ErrorBoxes errors;
+        {
+            harness::Form form;
+            for (int attempt = 1; attempt <= 2; ++attempt) {
+                errors.clear();
+                const qint64 ms = timedPress(form.get());
+                QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
+                QCOMPARE(errors.messages().size(), 1);
+                // The server did answer, by closing: the client's words, not a time-out.
+                QVERIFY2(!errors.messages()[0].isEmpty() && errors.messages()[0] != toolkit::SqlConnection::noAnswerMessage(2),
+                         qPrintable(errors.messages()[0]));
+                QVERIFY(form->isVisible());
+                QCOMPARE(QApplication::overrideCursor(), nullptr);
+                QCOMPARE(harness::gridAmounts(form.get()), harness::zeroMonths());
+            }
+            QCOMPARE(fake.accepted(), 2);
+        }
+        QCoreApplication::processEvents();
+        {
+            const QString now = resources();
+            QVERIFY2(now == baseline, qPrintable(now + QStringLiteral("\n  was ") + baseline));
+        }
+    }
+
+    // Any attach shows the wait cursor, also one the query button did not start: here the account
+    // box's check, which looks the account's name up, on a server that does not answer.
+    void theWaitCursorIsOnWhileAnAttachWaits()
+    {
+        FakeServer fake({QStringLiteral("silent")});
+        QVERIFY(fake.port() > 0);
+        useServerAt(fake.port(), {{QStringLiteral("ConnectTimeout"), QStringLiteral("2")}});
+        harness::ErrorBoxes errors;
+        harness::Form form;
+        form->Ed_AccNo->setFocus();
+        form->Ed_AccNo->setText(QStringLiteral("T301"));
+        CursorSample sample(1000);
+        QTest::keyClick(form->Ed_AccNo, Qt::Key_Return);
+        QCOMPARE(sample.finish(), int(Qt::WaitCursor));
+        QCOMPARE(errors.messages(), QStringList{toolkit::SqlConnection::noAnswerMessage(2)});
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    // The server's delay after wrong passwords (8 s on every fourth attempt from one address) is
+    // the server's; the wait cursor is on while it lasts. A server of the test's own: the delay
+    // counts every suite's wrong passwords.
+    void theWrongPasswordDelayShowsTheWaitCursor()
+    {
+        const QString dir = fixture::tempRoot() + QStringLiteral("/password-server");
+        QVERIFY(fixture::serverCommand(QStringLiteral("start"), dir));
+        const fixture::Server own = fixture::serverIn(dir);
+        QVERIFY(own.available);
+        {
+            auto db = TestDatabase::createOn(own, QStringLiteral("password"));
+            QVERIFY(db);
+            const QString defs = fixture::useDatabase(*db);
+            Lines lines = db->connectionLines();
+            for (auto& l : lines)
+                if (l.first == QLatin1String("Password"))
+                    l.second = QStringLiteral("not-the-password");
+            fixture::writeIni(defs + QStringLiteral("/dbxconnections.ini"), QStringLiteral("Halvane"), lines);
+            harness::ErrorBoxes errors;
+            harness::Form form;
+            qint64 longest = 0;
+            int shapeDuringLongest = -2;
+            for (int attempt = 1; attempt <= 4; ++attempt) {
+                form->Ed_AccNo->setFocus();
+                form->Ed_AccNo->setText(QStringLiteral("T301"));
+                CursorSample sample(3000);
+                QElapsedTimer clock;
+                clock.start();
+                QTest::keyClick(form->Ed_AccNo, Qt::Key_Return);
+                const qint64 ms = clock.elapsed();
+                const int shape = sample.finish();
+                if (ms > longest) {
+                    longest = ms;
+                    shapeDuringLongest = shape;
+                }
+                QCOMPARE(QApplication::overrideCursor(), nullptr);
+            }
+            QCOMPARE(errors.messages().size(), 4);
+            QVERIFY2(longest >= 7000, qPrintable(QString::number(longest)));
+            QCOMPARE(shapeDuringLongest, int(Qt::WaitCursor));
+        }
+        fixture::serverCommand(QStringLiteral("stop"), dir);
+    }
+};
+
+FIXTURE_TEST_MAIN(TestTimeouts)
+#include "tst_timeouts.moc"
