@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -77,6 +78,27 @@ QString SaveDialog::defaultFolder()
 QString SaveDialog::writeError(const QString& path, const QString& reason)
 {
     return QStringLiteral("無法儲存「%1」：%2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+bool SaveDialog::writeFile(const QString& path, const std::function<bool(QIODevice*, QString*)>& write, QString* error)
+{
+    QSaveFile file(path);
+    QString reason;
+    bool written = file.open(QIODevice::WriteOnly);
+    if (!written) {
+        reason = file.errorString();
+    } else if (!write(&file, &reason)) {
+        if (file.error() != QFileDevice::NoError || reason.isEmpty())
+            reason = file.errorString();
+        file.cancelWriting();
+        written = false;
+    } else if (!file.commit()) {
+        reason = file.errorString();
+        written = false;
+    }
+    if (!written && error)
+        *error = writeError(path, reason);
+    return written;
 }
 
 } // namespace toolkit

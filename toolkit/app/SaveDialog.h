@@ -3,6 +3,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
+class QIODevice;
 class QWidget;
 
 namespace toolkit {
@@ -27,6 +30,11 @@ public:
     static QString defaultFolder();
     // What the error box says when a file could not be written.
     static QString writeError(const QString& path, const QString& reason);
+    // Writes path through write (false and *reason when it fails), beside the file and put in its
+    // place once complete: a failed write leaves nothing half-written and an older file untouched.
+    // *error is what the error box says.
+    static bool writeFile(const QString& path, const std::function<bool(QIODevice* file, QString* reason)>& write,
+                          QString* error);
 };
 
 } // namespace toolkit

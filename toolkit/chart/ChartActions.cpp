@@ -21,7 +21,6 @@
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -104,24 +103,17 @@ bool ChartActions::save(const QString& path, QString* error) const
 
 bool ChartActions::save(const QString& path, Format format, QString* error) const
 {
-    // Written beside the file and put in its place once complete.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = SaveDialog::writeError(path, file.errorString());
-        return false;
-    }
-    bool written = false;
-    QString reason;
-    if (format == Format::Png) {
-        QImageWriter writer(&file, "png");
-        written = writer.write(m_chart->toImage(m_chart->devicePixelRatioF()));
-        if (!written)
-            reason = writer.errorString();
-    } else {
+    return SaveDialog::writeFile(path, [&](QIODevice* file, QString* reason) {
+        if (format == Format::Png) {
+            QImageWriter writer(file, "png");
+            const bool written = writer.write(m_chart->toImage(m_chart->devicePixelRatioF()));
+            if (!written)
+                *reason = writer.errorString();
+            return written;
+        }
         // A page the chart's size, at 96 a inch: the chart's pixels are the page's.
         const QSize size = m_chart->size().expandedTo(QSize(16, 16));
-        QPdfWriter pdf(&file);
+        QPdfWriter pdf(file);
         pdf.setResolution(96);
         pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(size) / 96.0, QPageSize::Inch, QString(), QPageSize::ExactMatch),
                                       QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Inch));
@@ -129,25 +121,15 @@ bool ChartActions::save(const QString& path, Format format, QString* error) cons
         pdf.setTitle(r.heading.join(QLatin1Char(' ')));
         pdf.setCreator(QStringLiteral("Vantrel"));
         QPainter p;
-        if (p.begin(&pdf)) {
+        bool written = p.begin(&pdf);
+        if (written) {
             m_chart->draw(p, size);
             written = p.end();
         }
         if (!written)
-            reason = file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("無法產生 PDF");
-    }
-    if (!written) {
-        file.cancelWriting();
-        if (error)
-            *error = SaveDialog::writeError(path, reason);
-        return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = SaveDialog::writeError(path, file.errorString());
-        return false;
-    }
-    return true;
+            *reason = QStringLiteral("無法產生 PDF");
+        return written;
+    }, error);
 }
 
 QString ChartActions::proposedPath() const

@@ -12,7 +12,6 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
-#include <QSaveFile>
 
 namespace toolkit {
 
@@ -61,21 +60,8 @@ void GridActions::copy() const
 bool GridActions::exportCsv(const QString& path, QString* error) const
 {
     const QByteArray csv = table(GridTable::Rows::All).toCsv();
-    // Written beside the file and put in its place once complete.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        if (error)
-            *error = SaveDialog::writeError(path, reason);
-        return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = SaveDialog::writeError(path, file.errorString());
-        return false;
-    }
-    return true;
+    return SaveDialog::writeFile(path, [&csv](QIODevice* file, QString*) { return file->write(csv) == csv.size(); },
+                                 error);
 }
 
 void GridActions::exportCsvAs()
