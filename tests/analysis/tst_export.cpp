@@ -34,32 +34,16 @@ using harness::focusName;
 
 namespace {
 
-QMenu* openPopup()
-{
-    QMenu* menu = nullptr;
-    fixture::waitFor([&] {
-        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        return menu && menu->isVisible();
-    }, 5000);
-    return menu;
-}
-
 // Walks the menu from the keyboard to its item'th item (from 0) and takes it.
 bool takeMenuItem(int item)
 {
-    QMenu* menu = openPopup();
+    QMenu* menu = fixture::openPopup();
     if (!menu)
         return false;
     for (int i = 0; i <= item; ++i)
         QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Return);
     return true;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The month grid's cells as it shows them.
@@ -173,7 +157,7 @@ private Q_SLOTS:
         const QString path = m_dir.filePath(QStringLiteral("months.csv"));
         QString error;
         QVERIFY2(form->zebdbgrid1Actions->exportCsv(path, &error), qPrintable(error));
-        const QByteArray bytes = readAll(path);
+        const QByteArray bytes = fixture::readAll(path);
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 14); // titles, twelve months, and the empty rest after the last CRLF
@@ -210,7 +194,7 @@ private Q_SLOTS:
         const QString path = m_dir.filePath(QStringLiteral("收入費用分析_2025_7111.csv"));
         QTRY_VERIFY(QFile::exists(path));
         QCOMPARE(proposed, QFileInfo(path).fileName());
-        QCOMPARE(readAll(path), form->zebdbgrid1Actions->table(toolkit::GridTable::Rows::All).toCsv());
+        QCOMPARE(fixture::readAll(path), form->zebdbgrid1Actions->table(toolkit::GridTable::Rows::All).toCsv());
         QVERIFY(QFile::remove(path));
     }
 

@@ -120,16 +120,6 @@ int largestDifference(const QImage& a, const QImage& b)
     return worst;
 }
 
-QMenu* openPopup()
-{
-    QMenu* menu = nullptr;
-    fixture::waitFor([&] {
-        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        return menu && menu->isVisible();
-    }, 5000);
-    return menu;
-}
-
 QStringList itemTexts(const QMenu* menu)
 {
     QStringList out;
@@ -415,7 +405,7 @@ private Q_SLOTS:
             QContextMenuEvent click(QContextMenuEvent::Mouse, at, f.chart->mapToGlobal(at));
             QCoreApplication::sendEvent(f.chart, &click);
         }
-        QMenu* menu = openPopup();
+        QMenu* menu = fixture::openPopup();
         QVERIFY(menu);
         QCOMPARE(itemTexts(menu), (QStringList{QStringLiteral("複製圖表"), QStringLiteral("另存圖表…"), QStringLiteral("列印…")}));
         QCOMPARE(menu->actions().first()->shortcut(), QKeySequence(QKeySequence::Copy));

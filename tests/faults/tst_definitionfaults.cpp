@@ -25,12 +25,6 @@ using fixture::TestDatabase;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 bool writeAll(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -145,7 +139,7 @@ private Q_SLOTS:
         const QString dir = fixture::useDatabase(*m_db);
         const bool conn = which == QLatin1String("conn");
         const QString path = dir + (conn ? QStringLiteral("/dbxconnections.ini") : QStringLiteral("/dbxdrivers.ini"));
-        const QByteArray good = readAll(path);
+        const QByteArray good = fixture::readAll(path);
         QVERIFY(!good.isEmpty());
         const QByteArray section = conn ? QByteArray("[Halvane]") : QByteArray("[Interbase]");
 

@@ -108,22 +108,6 @@ QList<Row> figures()
     };
 }
 
-QMenu* openPopup()
-{
-    QMenu* menu = nullptr;
-    fixture::waitFor([&] {
-        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        return menu && menu->isVisible();
-    }, 5000);
-    return menu;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestGridExport : public QObject {
@@ -216,7 +200,7 @@ private Q_SLOTS:
                                                      "05,1E-6,-0.1,1\r\n"
                                                      "06,,,\r\n")
                                           .toUtf8();
-        QCOMPARE(readAll(path), expected);
+        QCOMPARE(fixture::readAll(path), expected);
         // Read back, the figures are the grid's, as the grid's locale reads them.
         for (int r = 0; r < 5; ++r) {
             const QString shown = g.grid->model()->index(r, 1).data().toString();
@@ -321,7 +305,7 @@ private Q_SLOTS:
             QContextMenuEvent click(QContextMenuEvent::Mouse, at, g.grid->viewport()->mapToGlobal(at));
             QCoreApplication::sendEvent(g.grid->viewport(), &click);
         }
-        QMenu* menu = openPopup();
+        QMenu* menu = fixture::openPopup();
         QVERIFY(menu);
         QStringList texts;
         for (const QAction* a : menu->actions())
@@ -372,7 +356,7 @@ private Q_SLOTS:
         QCOMPARE(filters, QStringList{QStringLiteral("CSV 檔案 (*.csv)")});
         QVERIFY2(g_errors.isEmpty(), qPrintable(g_errors.join(u'\n')));
         const QString path = m_dir.filePath(saved);
-        QCOMPARE(readAll(path), g.actions->table(GridTable::Rows::All).toCsv());
+        QCOMPARE(fixture::readAll(path), g.actions->table(GridTable::Rows::All).toCsv());
         QVERIFY(QFile::remove(path));
     }
 
@@ -396,7 +380,7 @@ private Q_SLOTS:
         old.close();
         QString error;
         QVERIFY(g.actions->exportCsv(kept, &error));
-        QCOMPARE(readAll(kept), g.actions->table(GridTable::Rows::All).toCsv());
+        QCOMPARE(fixture::readAll(kept), g.actions->table(GridTable::Rows::All).toCsv());
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.csv")});
         QVERIFY(QFile::remove(kept));
     }
