@@ -96,31 +96,9 @@ say "no finished build in the cache: building Qt $version ($debver) for $triple 
 rm -rf "$dest"
 
 # Debian's source package, fetched through a private source list made from the machine's own.
-src_root=$cache/src
-src=$src_root/qt6-base-$debver
-if [ ! -f "$src/.extracted" ]; then
-  apt_dir=$cache/apt
-  rm -rf "$apt_dir" "$src"
-  mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$src_root"
-  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    sed -E 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$apt_dir/parts/debian.sources"
-  fi
-  if [ -f /etc/apt/sources.list ]; then
-    sed -nE 's/^deb (\[[^]]*\] )?/deb-src \1/p' /etc/apt/sources.list >"$apt_dir/parts/debian.list"
-  fi
-  apt_opts=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$apt_dir/parts"
-    -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" -o "Debug::NoLocking=1")
-  [ "$(id -u)" -ne 0 ] || apt_opts+=(-o "APT::Sandbox::User=root")
-  say "fetching the source package qt6-base=$debver (apt-get source, private source list)"
-  apt-get -qq "${apt_opts[@]}" update
-  (cd "$src_root" && apt-get -qq "${apt_opts[@]}" source --download-only "qt6-base=$debver")
-  dsc=$(ls "$src_root"/qt6-base_"${debver#*:}".dsc)
-  say "unpacking and applying Debian's patches"
-  dpkg-source --no-check -x "$dsc" "$src" >"$cache/unpack.log" 2>&1 \
-    || { cat "$cache/unpack.log" >&2; say "unpacking failed"; exit 1; }
-  touch "$src/.extracted"
-  took "fetching and unpacking the source"
-fi
+. "$here/debian-source.sh"
+src=$(debian_source "$cache" qt6-base "$debver")
+took "the source"
 
 build=$cache/build-qt-$version-$arch-$hash
 rm -rf "$build"
