@@ -51,9 +51,7 @@ QString resources()
         if (entry.th32OwnerProcessID == ::GetCurrentProcessId())
             ++threads;
     ::CloseHandle(snapshot);
-    DWORD handles = 0;
-    ::GetProcessHandleCount(::GetCurrentProcess(), &handles);
-    return QStringLiteral("threads %1, handles %2").arg(threads).arg(handles);
+    return QStringLiteral("threads %1, handles %2").arg(threads).arg(fixture::openHandles());
 #else
     QStringList threads;
     const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -179,6 +177,21 @@ private:
 #endif
     bool m_connected = false;
 };
+
+// Nothing the client or the connection started is left once the threads that are ending have
+// ended (the client's own threads end a moment after the detach).
+bool nothingLeft(const QString& baseline)
+{
+    QString now;
+    for (int waited = 0; waited <= 5000; waited += 50) {
+        now = resources();
+        if (now == baseline)
+            return true;
+        QTest::qWait(50);
+    }
+    qWarning("left behind: %s\n  was %s", qPrintable(now), qPrintable(baseline));
+    return false;
+}
 
 // A press, timed.
 qint64 timedPress(TFormVantrel* form)
@@ -328,10 +341,7 @@ private Q_SLOTS:
                 QCOMPARE(harness::gridAmounts(form.get()), before);
                 QVERIFY(!form.module()->SQLConnection1->connected());
                 QCoreApplication::processEvents();
-                {
-            const QString now = resources();
-            QVERIFY2(now == baseline, qPrintable(now + QStringLiteral("\n  was ") + baseline));
-        }
+                QVERIFY(nothingLeft(baseline));
             }
             QVERIFY(fake.accepted() >= (server[0] == QLatin1String("full") ? 0 : 2));
             if (answersAgain) {
@@ -345,10 +355,7 @@ private Q_SLOTS:
             }
         }
         QCoreApplication::processEvents();
-        {
-            const QString now = resources();
-            QVERIFY2(now == baseline, qPrintable(now + QStringLiteral("\n  was ") + baseline));
-        }
+        QVERIFY(nothingLeft(baseline));
     }
 
     // The bound with nothing said about it: 15 s. Once, for the project's driver.
@@ -370,10 +377,7 @@ private Q_SLOTS:
             QVERIFY(form->isVisible());
         }
         QCoreApplication::processEvents();
-        {
-            const QString now = resources();
-            QVERIFY2(now == baseline, qPrintable(now + QStringLiteral("\n  was ") + baseline));
-        }
+        QVERIFY(nothingLeft(baseline));
     }
 
     // When the bound ends an attach, it shuts down the connections that attach opened and no
@@ -430,10 +434,7 @@ private Q_SLOTS:
             QCOMPARE(fake.accepted(), 2);
         }
         QCoreApplication::processEvents();
-        {
-            const QString now = resources();
-            QVERIFY2(now == baseline, qPrintable(now + QStringLiteral("\n  was ") + baseline));
-        }
+        QVERIFY(nothingLeft(baseline));
     }
 
     // Any attach shows the wait cursor, also one the query button did not start: here the account
