@@ -43,9 +43,9 @@ for c in "${cases[@]}"; do
   e2e_frame "$win" "$FORM_W" "$FORM_H" || e2e_fail "$name: the dialog is not a framed form"
   e2e_focus "$win"
   e2e_type 2025
-  # Esc in the year box steps back round the tab order: the chart, then the grid, the exit and
-  # query buttons.
-  e2e_keys Escape shift+Tab shift+Tab shift+Tab
+  # Esc in the year box steps back round the designed controls to the grid; Shift+Tab on to the
+  # exit and query buttons.
+  e2e_keys Escape shift+Tab shift+Tab
   query_fails 1
   e2e_step "$name-after-error"
   # Still usable: the query button has the focus and fails the same way again.
