@@ -176,6 +176,11 @@ void TFormVantrel::createMonthTable()
     zebdbgrid1->setZebra(true);
     zebdbgrid1->setZebraColor(toolkit::colors::White);
     zebdbgrid1->setZebraFontColor(toolkit::colors::WindowText);
+    // A month the query on show has not read (stopped, or ended by an error, before it) keeps the
+    // total it had, marked: it is not this query's.
+    zebdbgrid1->setCellNote([this](int record, int dataCol) {
+        return dataCol == 1 && m_queried && record >= m_monthsRead ? QStringLiteral("未讀取") : QString();
+    });
 }
 
 void TFormVantrel::createChart()
@@ -263,12 +268,24 @@ void TFormVantrel::connectHandlers()
             [this] { toolkit::guard(this, [this] { Ed_AccNoButtonClick(); }); });
     for (QWidget* w : {static_cast<QWidget*>(bsSkinEdit1), static_cast<QWidget*>(Ed_AccNo), static_cast<QWidget*>(bsSkinEdit2)})
         w->installEventFilter(this);
+    // The account box's length limit is for typing: a longer code picked in the lookup stays whole
+    // until it is edited or replaced.
+    m_typedCodeLength = Ed_AccNo->maxLength();
+    connect(Ed_AccNo, &QLineEdit::textChanged, this, [this](const QString& text) {
+        const int limit = qMax(m_typedCodeLength, int(text.size()));
+        if (Ed_AccNo->maxLength() != limit) {
+            const int cursor = Ed_AccNo->cursorPosition();
+            Ed_AccNo->setMaxLength(limit);
+            Ed_AccNo->setCursorPosition(cursor);
+        }
+    });
 }
 
 void TFormVantrel::FormCreate()
 {
     CDS_TMP->addFieldDef(QStringLiteral("MM"), toolkit::FieldType::String, 2);
-    CDS_TMP->addFieldDef(QStringLiteral("RAMT"), toolkit::FieldType::Float);
+    // Exact decimal digits: a total keeps every cent the statement returns, beyond what a double holds.
+    CDS_TMP->addFieldDef(QStringLiteral("RAMT"), toolkit::FieldType::Bcd);
     CDS_TMP->addIndexDef(QStringLiteral("MMIndex"), QStringLiteral("MM"));
     CDS_TMP->createDataSet();
     for (int month = 1; month <= 12; ++month) {
@@ -306,6 +323,9 @@ void TFormVantrel::bsSkinButton1Click()
     m_shownYear = year;
     m_shownCode = code;
     m_shownName = bsSkinEdit2->text();
+    // From here every month is the earlier query's until this one has read it.
+    m_queried = true;
+    zebdbgrid1->notesChanged();
     QElapsedTimer clock;
     clock.start();
     Series1->clear();
@@ -317,15 +337,23 @@ void TFormVantrel::bsSkinButton1Click()
         ClientDataSet1->params().setString(QStringLiteral("MM"), CDS_TMP->fieldByName(QStringLiteral("MM"))->asString());
         ClientDataSet1->params().setString(QStringLiteral("ACC_NO"), code);
         ClientDataSet1->open();
-        // Read as text and converted with the same rules the text was made with.
-        const QString text = ClientDataSet1->isEmpty() ? QString() : ClientDataSet1->field(0)->asString();
-        const double total = toolkit::strToFloatDef(text, 0.0);
+        // Read as text and converted with the same rules the text was made with. The month keeps
+        // every digit the statement returned; the chart draws from the nearest double.
+        const toolkit::Field* sum = ClientDataSet1->isEmpty() ? nullptr : ClientDataSet1->field(0);
+        const QString text = sum ? sum->asString() : QString();
+        bool isNumber = false;
+        const double total = toolkit::strToFloat(text, &isNumber);
+        QString exact = isNumber ? sum->plainTextOf(sum->value()) : QString();
+        if (exact.isEmpty())
+            exact = toolkit::floatToPlainStr(total);
+        ++m_monthsRead;
+        toolkit::Field* amount = CDS_TMP->fieldByName(QStringLiteral("RAMT"));
         CDS_TMP->edit();
-        CDS_TMP->fieldByName(QStringLiteral("RAMT"))->setAsFloat(total);
+        amount->setAsString(exact);
         CDS_TMP->post();
         const toolkit::TColor color = total > 0 ? toolkit::colors::Blue : toolkit::colors::Red;
-        Series1->add(total, CDS_TMP->fieldByName(QStringLiteral("MM"))->asString() + QStringLiteral("月"), color);
-        ++m_monthsRead;
+        Series1->add(total, CDS_TMP->fieldByName(QStringLiteral("MM"))->asString() + QStringLiteral("月"), color,
+                     amount->displayText());
         CDS_TMP->next();
         // A quick press paints once, when it is over. A long one shows each month as it comes and
         // can be stopped here, between two statements: the one being read always finishes.
@@ -363,19 +391,18 @@ void TFormVantrel::showProgress(const QString& nextMonth)
 void TFormVantrel::endPress()
 {
     SQLDataSet1->releaseKeep();
-    if (m_fence) {
-        delete m_fence;
-        m_fence = nullptr;
-        // Where it stopped stays said until the next press; a press that ran to the end says nothing.
-        if (m_stopRequested && m_monthsRead > 1)
-            Lb_Progress->setText(QStringLiteral("查詢已停止：已讀取 01月至 %1月")
-                                     .arg(m_monthsRead, 2, 10, QLatin1Char('0')));
-        else if (m_stopRequested && m_monthsRead == 1)
-            Lb_Progress->setText(QStringLiteral("查詢已停止：已讀取 01月"));
-        else
+    delete m_fence;
+    m_fence = nullptr;
+    // Where a press stopped or failed stays said until the next press, beside the months it did not
+    // read; a press that ran to the end says nothing.
+    if (m_monthsRead >= 12) {
+        if (!Lb_Progress->text().isEmpty())
             Lb_Progress->clear();
-    } else if (!Lb_Progress->text().isEmpty()) {
-        Lb_Progress->clear();
+    } else {
+        const QString read = m_monthsRead > 1    ? QStringLiteral("已讀取 01月至 %1月").arg(m_monthsRead, 2, 10, QLatin1Char('0'))
+                             : m_monthsRead == 1 ? QStringLiteral("已讀取 01月")
+                                                 : QStringLiteral("未讀取任何月份");
+        Lb_Progress->setText((m_stopRequested ? QStringLiteral("查詢已停止：") : QStringLiteral("查詢未完成：")) + read);
     }
     m_pressing = false;
     if (m_closeRequested) {
@@ -457,6 +484,8 @@ void TFormVantrel::Ed_AccNoExit()
         Ed_AccNo->setFocus(Qt::OtherFocusReason);
         toolkit::abortSilently();
     }
+    // The name beside a code is that code's: none for a code that has no account.
+    bsSkinEdit2->clear();
     QString name;
     if (lookUpAccountName(&name))
         bsSkinEdit2->setText(name);
@@ -473,35 +502,40 @@ void TFormVantrel::Ed_AccNoButtonClick()
     if (!dialog->Execute())
         return;
     const QString code = DS_Search->dataSet()->fieldByName(QStringLiteral("ACC_NO"))->asString();
+    // Whole, also beyond the length typing is held to.
+    Ed_AccNo->setMaxLength(qMax(m_typedCodeLength, int(code.size())));
+    Ed_AccNo->setText(code);
+    bsSkinEdit2->clear();
     QString name;
-    // A code longer than the box holds cannot be shown as it is: it is not taken.
-    const bool fits = Ed_AccNo->maxLength() <= 0 || code.size() <= Ed_AccNo->maxLength();
-    if (fits) {
-        Ed_AccNo->setText(code);
-        if (lookUpAccountName(&name)) {
-            bsSkinEdit2->setText(name);
-            return;
-        }
+    if (lookUpAccountName(&name)) {
+        bsSkinEdit2->setText(name);
+        return;
     }
     bsSkinMessage1->warning(QStringLiteral("科目代號輸入錯誤..!"));
-    // The code the box held before is not the one picked: the next press must not query it.
-    if (!fits)
-        Ed_AccNo->clear();
-    bsSkinEdit2->clear();
     Ed_AccNo->setFocus(Qt::OtherFocusReason);
 }
 
 bool TFormVantrel::bsSkinEdit1KeyDown(int key)
 {
     if (key == 13) {
-        focusNextPrevChild(true);
+        stepFocus(true);
         return true;
     }
     if (key == 27) {
-        focusNextPrevChild(false);
+        stepFocus(false);
         return true;
     }
     return false;
+}
+
+void TFormVantrel::stepFocus(bool next)
+{
+    // Enter and Esc step among the designed controls: the chart's tab stop, there for its menu, is
+    // Tab's alone, so that Esc in the year box wraps round to the grid.
+    const Qt::FocusPolicy chartPolicy = Chart1->focusPolicy();
+    Chart1->setFocusPolicy(Qt::NoFocus);
+    const auto restore = qScopeGuard([&] { Chart1->setFocusPolicy(chartPolicy); });
+    focusNextPrevChild(next);
 }
 
 bool TFormVantrel::isInsideAccountBox(const QWidget* w) const
@@ -512,19 +546,28 @@ bool TFormVantrel::isInsideAccountBox(const QWidget* w) const
     return false;
 }
 
-bool TFormVantrel::leaveAccountBox()
+TFormVantrel::Leave TFormVantrel::leaveAccountBox()
 {
     if (m_checkingExit)
-        return true;
+        return Leave::Done;
     m_checkingExit = true;
-    const bool ok = toolkit::guard(this, [this] { Ed_AccNoExit(); });
-    m_checkingExit = false;
-    return ok;
+    const auto done = qScopeGuard([this] { m_checkingExit = false; });
+    try {
+        Ed_AccNoExit();
+        return Leave::Done;
+    } catch (const toolkit::Abort&) {
+        return Leave::Refused;
+    } catch (...) {
+        // A database error says nothing against the code: it is shown, and the focus may go, or
+        // a database out of reach would hold it in the box.
+        toolkit::reportException(this, std::current_exception());
+        return Leave::Failed;
+    }
 }
 
 bool TFormVantrel::focusNextPrevChild(bool next)
 {
-    if (isInsideAccountBox(focusWidget()) && !leaveAccountBox())
+    if (isInsideAccountBox(focusWidget()) && leaveAccountBox() == Leave::Refused)
         return true; // the focus stays in the account box
     return QDialog::focusNextPrevChild(next);
 }
@@ -539,7 +582,9 @@ bool TFormVantrel::eventFilter(QObject* watched, QEvent* event)
             code = 13;
         else if (key->key() == Qt::Key_Escape)
             code = 27;
-        if (code && key->modifiers() == Qt::NoModifier) {
+        // Both Enter keys give code 13, with or without Shift or Ctrl held.
+        const Qt::KeyboardModifiers held = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier | Qt::ControlModifier);
+        if (code && held == Qt::NoModifier) {
             bool handled = false;
             toolkit::guard(this, [&] {
                 if (watched == bsSkinEdit1)
@@ -562,8 +607,20 @@ bool TFormVantrel::eventFilter(QObject* watched, QEvent* event)
         // The control that would take the focus: the clicked one or the first of its parents that takes it.
         while (target && target != this && !(target->isEnabled() && (target->focusPolicy() & Qt::ClickFocus)))
             target = target->parentWidget();
-        if (target && target != this && !isInsideAccountBox(target) && !leaveAccountBox())
-            return true; // the click is dropped: the focus stays and the other control's action does not run
+        // The exit button closes the dialog whatever the box holds: it is not checked.
+        if (target && target != this && target != bsSkinButton2 && !isInsideAccountBox(target)) {
+            switch (leaveAccountBox()) {
+            case Leave::Done:
+                break;
+            case Leave::Refused:
+                return true; // the click is dropped: the focus stays and the other control's action does not run
+            case Leave::Failed:
+                // The error box took the button's release: the focus goes where the click sent it,
+                // and a second click acts.
+                target->setFocus(Qt::MouseFocusReason);
+                return true;
+            }
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -123,8 +123,12 @@ private:
     void connectHandlers();
     // The account's name for the code in the account box; false when there is no such account.
     bool lookUpAccountName(QString* name);
-    // Runs the account box's exit check before the focus would leave it; false keeps it there.
-    bool leaveAccountBox();
+    // Runs the account box's exit check before the focus would leave it: done, the code refused
+    // (the focus stays), or failed on a database error (shown; the focus may go).
+    enum class Leave { Done, Refused, Failed };
+    Leave leaveAccountBox();
+    // Enter and Esc in the three boxes: to the next or previous control of the design.
+    void stepFocus(bool next);
     bool isInsideAccountBox(const QWidget* w) const;
     // The amount column as wide as the widest total needs, within the grid's panel.
     void fitAmountColumn();
@@ -142,7 +146,10 @@ private:
     bool m_closeRequested = false;
     int m_closeResult = 0;
     int m_progressDelay = 250;
+    // Months are read in order: those from m_monthsRead on are not the query's on show (when one was made).
     int m_monthsRead = 0;
+    bool m_queried = false;
+    int m_typedCodeLength = 0;
     toolkit::InputFence* m_fence = nullptr;
     // What the last press queried: the grid and the chart show its totals, whatever the boxes say now.
     QString m_shownYear;

@@ -3,19 +3,24 @@
 #include "data/DataModPub.h"
 #include "tests/fixture/Fixture.h"
 #include "tests/fixture/ModelTester.h"
+#include "tests/fixture/ToolTips.h"
 #include "toolkit/app/Color.h"
 #include "toolkit/app/ErrorBox.h"
 #include "toolkit/chart/BarSeries.h"
+#include "toolkit/chart/ChartReport.h"
 #include "toolkit/db/ClientDataSet.h"
 #include "toolkit/db/Format.h"
 #include "toolkit/skin/SkinButton.h"
 #include "toolkit/skin/SkinButtonEdit.h"
 #include "toolkit/skin/SkinEdit.h"
+#include "toolkit/widgets/GridActions.h"
 
 #include "controls/zebdbgrid.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 
 namespace harness {
@@ -147,6 +152,57 @@ void pressYearOfTotals(TFormVantrel* form)
 QAbstractButton* lookupButton(TFormVantrel* form)
 {
     return form->Ed_AccNo->findChild<QAbstractButton*>();
+}
+
+namespace {
+// The darkest grey inside a cell of a picture of the grid's cells.
+int darkestIn(const QImage& shot, const QRect& cell)
+{
+    int darkest = 255;
+    const QRect inside = cell.adjusted(1, 1, -2, -2) & shot.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            darkest = qMin(darkest, qGray(shot.pixel(x, y)));
+    return darkest;
+}
+} // namespace
+
+QString unreadMismatches(TFormVantrel* form, int monthsRead)
+{
+    QStringList wrong;
+    Tzebdbgrid* grid = form->zebdbgrid1;
+    const QAbstractItemModel* m = grid->model();
+    QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(grid)->tableInterface();
+    const toolkit::GridTable copied = form->zebdbgrid1Actions->table(toolkit::GridTable::Rows::All);
+    const QStringList tabs = copied.toTabSeparated().split(QLatin1Char('\n'));
+    const QStringList csv = QString::fromUtf8(copied.toCsv().mid(3)).split(QStringLiteral("\r\n"));
+    const toolkit::ChartReport report = form->report();
+    const QImage shot = grid->viewport()->grab().toImage();
+    const QString mark = QStringLiteral("未讀取");
+    for (int r = 0; r < 12; ++r) {
+        const QString mm = QStringLiteral("%1").arg(r + 1, 2, 10, QLatin1Char('0'));
+        const bool read = r < monthsRead;
+        const QString shown = m->index(r, 1).data().toString();
+        const QString heard = table->cellAt(r, 1)->text(QAccessible::Name);
+        const QString tip = fixture::toolTipAt(grid->viewport(), grid->visualRect(m->index(r, 1)).center());
+        const QString out = read ? shown : mark;
+        const auto expect = [&](const char* what, const QString& actual, const QString& expected) {
+            if (actual != expected)
+                wrong << QStringLiteral("%1 %2: \"%3\", not \"%4\"").arg(mm, QLatin1String(what), actual, expected);
+        };
+        expect("heard", heard, read ? shown : shown + QStringLiteral("（未讀取）"));
+        if (!read)
+            expect("tooltip", tip, shown + QStringLiteral("（未讀取）"));
+        else if (tip.contains(mark))
+            wrong << mm + QStringLiteral(" tooltip: ") + tip;
+        expect("copy", tabs.value(r + 1), mm + QLatin1Char('\t') + out);
+        expect("csv", csv.value(r + 1), mm + QLatin1Char(',') + out);
+        expect("print", report.rows.value(r).value(1), out);
+        const int darkest = darkestIn(shot, grid->visualRect(m->index(r, 1)));
+        if (read ? darkest > 80 : darkest < 90)
+            wrong << QStringLiteral("%1 painted with grey %2 at its darkest").arg(mm).arg(darkest);
+    }
+    return wrong.join(QLatin1Char('\n'));
 }
 
 } // namespace harness

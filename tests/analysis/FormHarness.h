@@ -63,4 +63,10 @@ void pressYearOfTotals(TFormVantrel* form);
 // The button inside the account box that opens the lookup.
 QAbstractButton* lookupButton(TFormVantrel* form);
 
+// Where the month grid differs from "its first monthsRead months are the query's, the others
+// marked as not read": the marked ones keep their total, dimmed on screen, and say "未讀取" after
+// it in their tooltip and to a screen reader; the copy, the CSV and the printed table carry
+// "未讀取" instead of their figure. Empty when nothing differs.
+QString unreadMismatches(TFormVantrel* form, int monthsRead);
+
 } // namespace harness

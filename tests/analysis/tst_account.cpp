@@ -9,6 +9,7 @@
 
 #include "controls/zebdbgrid.h"
 #include "toolkit/chart/BarSeries.h"
+#include "toolkit/chart/ChartReport.h"
 #include "toolkit/db/ClientDataSet.h"
 #include "toolkit/db/Format.h"
 #include "toolkit/skin/SkinButton.h"
@@ -17,6 +18,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QDir>
+#include <QSignalSpy>
 
 using fixture::TestDatabase;
 using harness::focusName;
@@ -46,6 +49,28 @@ void pickInLookup(const QString& code, std::function<void()> before = {})
     });
 }
 
+// Definitions whose server nobody answers: nothing listens on port 1 of the loopback, so every
+// attach is refused at once.
+void useDatabaseOutOfReach()
+{
+    const QString dir = fixture::tempRoot() + QStringLiteral("/out-of-reach");
+    QDir().mkpath(dir);
+    const fixture::Server server = fixture::server();
+    const QString conn = fixture::writeIni(dir + QStringLiteral("/dbxconnections.ini"), QStringLiteral("Halvane"),
+                                           fixture::connectionLines(QStringLiteral("127.0.0.1/1:/nowhere/accounts.fdb"),
+                                                                    server.user, server.password));
+    const QString drv = fixture::writeIni(dir + QStringLiteral("/dbxdrivers.ini"), QStringLiteral("Interbase"), fixture::driverLines());
+    fixture::setDefinitionsOverride(conn, drv);
+}
+
+// A click through the window, as a real one arrives (Qt moves the focus before the control sees it).
+void clickThroughTheWindow(TFormVantrel* form, QWidget* w)
+{
+    QWidget* clickOn = w;
+    if (auto* view = qobject_cast<QAbstractItemView*>(w))
+        clickOn = view->viewport();
+    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, clickOn->mapTo(form, QPoint(10, 10)));
+}
 
 } // namespace
 
@@ -62,7 +87,8 @@ private Q_SLOTS:
         m_db->execute(QStringLiteral("insert into ACC_KIND values ('A1', '暫付款', 'A', '其他');\n"
                                      "insert into ACC_KIND values ('4991', 'O''Brien 顧問費', '4', '營業收入');\n"
                                      "insert into ACC_KIND values ('41011', '超長代號', '4', '營業收入');\n"
-                                     "insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '03', '4101', 700);"));
+                                     "insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '03', '4101', 700);\n"
+                                     "insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '05', '41011', 1234.5);"));
     }
 
     void init() { fixture::useDatabase(*m_db); }
@@ -78,11 +104,11 @@ private Q_SLOTS:
         QTest::newRow("leading space") << " 410" << true << "";
         QTest::newRow("punctuation below 4") << "#12" << true << "";
         QTest::newRow("minus") << "-41" << true << "";
-        QTest::newRow("4000, absent") << "4000" << false << "keep";
+        QTest::newRow("4000, absent") << "4000" << false << "";
         QTest::newRow("A1") << "A1" << false << "暫付款";
         QTest::newRow("4101") << "4101" << false << "銷貨收入";
         QTest::newRow("name with a quote") << "4991" << false << "O'Brien 顧問費";
-        QTest::newRow("chinese first character") << "銷貨" << false << "keep";
+        QTest::newRow("chinese first character") << "銷貨" << false << "";
     }
 
     void typedCodes()
@@ -113,9 +139,12 @@ private Q_SLOTS:
         }
     }
 
-    void anAbsentCodeKeepsTheLastName()
+    // The name beside a code is that code's: an absent code empties the name box, without a
+    // message, and the printed page of its query names no other account.
+    void anAbsentCodeEmptiesTheName()
     {
         harness::Form form;
+        fixture::ModalAnswerer warnings(Warning, QStringLiteral("message"), QStringLiteral("buttonOK"));
         form->Ed_AccNo->setFocus(Qt::OtherFocusReason);
         QTest::keyClicks(form->Ed_AccNo, QStringLiteral("4101"));
         QTest::keyClick(form->Ed_AccNo, Qt::Key_Return);
@@ -125,6 +154,17 @@ private Q_SLOTS:
         QTest::keyClicks(form->Ed_AccNo, QStringLiteral("4999"));
         QTest::keyClick(form->Ed_AccNo, Qt::Key_Return);
         QCOMPARE(focusName(), QStringLiteral("bsSkinEdit2"));
+        QCOMPARE(form->bsSkinEdit2->text(), QString());
+        QCOMPARE(warnings.texts(), QStringList());
+        form->bsSkinEdit1->setText(QStringLiteral("2030"));
+        QTest::mouseClick(form->bsSkinButton1, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(form->report().heading.value(1), QStringLiteral("查詢年度 2030　會計科目 4999"));
+        // The account again: its name again.
+        form->Ed_AccNo->setFocus(Qt::OtherFocusReason);
+        form->Ed_AccNo->clear();
+        QTest::keyClicks(form->Ed_AccNo, QStringLiteral("4101"));
+        QTest::keyClick(form->Ed_AccNo, Qt::Key_Tab);
         QCOMPARE(form->bsSkinEdit2->text(), QStringLiteral("銷貨收入"));
     }
 
@@ -132,7 +172,6 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("target");
         QTest::newRow("query button") << "bsSkinButton1";
-        QTest::newRow("exit button") << "bsSkinButton2";
         QTest::newRow("year box") << "bsSkinEdit1";
         QTest::newRow("grid") << "zebdbgrid1";
     }
@@ -157,7 +196,7 @@ private Q_SLOTS:
         QCOMPARE(warnings.texts(), QStringList{QStringLiteral("科目不合法..!")});
         QTRY_COMPARE(focusName(), QStringLiteral("Ed_AccNo"));
         QCOMPARE(form->Series1->count(), 0); // the query did not run
-        QVERIFY(form->isVisible());          // nor did the exit
+        QVERIFY(form->isVisible());
         // With a valid code the same click goes through.
         warnings.clear();
         QTest::keyClicks(form->Ed_AccNo, QStringLiteral("4101"));
@@ -165,6 +204,100 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(warnings.texts(), QStringList());
         QCOMPARE(form->bsSkinEdit2->text(), QStringLiteral("銷貨收入"));
+    }
+
+    // The exit button closes the dialog whatever the account box holds, and whether the database
+    // answers or not: no check, no message.
+    void theExitButtonAlwaysCloses_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("refused code") << "3999" << true;
+        QTest::newRow("empty box") << "" << true;
+        QTest::newRow("absent code") << "4999" << true;
+        QTest::newRow("database out of reach") << "4101" << false;
+    }
+
+    void theExitButtonAlwaysCloses()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, reachable);
+        if (!reachable)
+            useDatabaseOutOfReach();
+        harness::ErrorBoxes errors;
+        harness::Form form;
+        QSignalSpy finished(form.get(), &QDialog::finished);
+        form->Ed_AccNo->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(focusName(), QStringLiteral("Ed_AccNo"));
+        QTest::keyClicks(form->Ed_AccNo, code);
+        fixture::ModalAnswerer warnings(Warning, QStringLiteral("message"), QStringLiteral("buttonOK"));
+        clickThroughTheWindow(form.get(), form->bsSkinButton2);
+        QTRY_VERIFY(!form->isVisible());
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(form->result(), int(QDialog::Rejected));
+        QCOMPARE(warnings.texts(), QStringList());
+        QCOMPARE(errors.messages(), QStringList());
+    }
+
+    // With the database out of reach, leaving the account box shows the error once and lets the
+    // focus go where it was sent: nothing loops, and the query button and the exit button work.
+    void aDatabaseOutOfReachHoldsNoFocus_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("Tab") << "tab" << "bsSkinEdit2";
+        QTest::newRow("Shift+Tab") << "backtab" << "bsSkinEdit1";
+        QTest::newRow("Enter") << "enter" << "bsSkinEdit2";
+        QTest::newRow("keypad Enter") << "keypad" << "bsSkinEdit2";
+        QTest::newRow("Esc") << "esc" << "bsSkinEdit1";
+        QTest::newRow("click on the year box") << "bsSkinEdit1" << "bsSkinEdit1";
+        QTest::newRow("click on the query button") << "bsSkinButton1" << "bsSkinButton1";
+        QTest::newRow("click on the grid") << "zebdbgrid1" << "zebdbgrid1";
+    }
+
+    void aDatabaseOutOfReachHoldsNoFocus()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, to);
+        useDatabaseOutOfReach();
+        harness::ErrorBoxes errors;
+        harness::Form form;
+        fixture::ModalAnswerer warnings(Warning, QStringLiteral("message"), QStringLiteral("buttonOK"));
+        form->bsSkinEdit1->setText(QStringLiteral("2030"));
+        form->bsSkinEdit2->setText(QStringLiteral("銷貨收入")); // a name shown before the database went
+        form->Ed_AccNo->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(focusName(), QStringLiteral("Ed_AccNo"));
+        QTest::keyClicks(form->Ed_AccNo, QStringLiteral("4102"));
+        if (how == QLatin1String("tab"))
+            QTest::keyClick(form->Ed_AccNo, Qt::Key_Tab);
+        else if (how == QLatin1String("backtab"))
+            QTest::keyClick(form->Ed_AccNo, Qt::Key_Tab, Qt::ShiftModifier);
+        else if (how == QLatin1String("enter"))
+            QTest::keyClick(form->Ed_AccNo, Qt::Key_Return);
+        else if (how == QLatin1String("keypad"))
+            QTest::keyClick(form->Ed_AccNo, Qt::Key_Enter, Qt::KeypadModifier);
+        else if (how == QLatin1String("esc"))
+            QTest::keyClick(form->Ed_AccNo, Qt::Key_Escape);
+        else
+            clickThroughTheWindow(form.get(), form->findChild<QWidget*>(how));
+        QTRY_COMPARE(focusName(), to);
+        QTest::qWait(50);
+        QCOMPARE(errors.messages().size(), 1);
+        QVERIFY2(!errors.messages().constFirst().isEmpty(), "the error says why");
+        QCOMPARE(warnings.texts(), QStringList());
+        QCOMPARE(form->Ed_AccNo->text(), QStringLiteral("4102"));
+        QCOMPARE(form->bsSkinEdit2->text(), QString()); // no name that is not this code's
+        QCOMPARE(form->Series1->count(), 0);             // the click that moved the focus ran nothing
+        // From there on nothing asks again; the query button tries the database and says so.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(errors.messages().size(), 1);
+        QTest::mouseClick(form->bsSkinButton1, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(errors.messages().size(), 2);
+        QVERIFY(form->isVisible());
+        clickThroughTheWindow(form.get(), form->bsSkinButton2);
+        QTRY_VERIFY(!form->isVisible());
+        QCOMPARE(errors.messages().size(), 2);
     }
 
     void pickingAnAccountFillsBothBoxes_data()
@@ -227,26 +360,50 @@ private Q_SLOTS:
         QTRY_COMPARE(focusName(), QStringLiteral("Ed_AccNo"));
     }
 
-    // A picked code longer than the box holds is refused whole: neither the code nor the name of
-    // the account shown before stays, so the next press queries no account.
-    void aPickedCodeTooLongEmptiesBothBoxes()
+    // A picked code longer than the box lets anyone type goes in whole, is looked up, shown and
+    // queried; typing is still held to four characters.
+    void aPickedCodeLongerThanTheBoxIsTakenWhole()
     {
         harness::Form form;
         fixture::ModalAnswerer warnings(Warning, QStringLiteral("message"), QStringLiteral("buttonOK"));
         pickInLookup(QStringLiteral("4101"));
         QTest::mouseClick(harness::lookupButton(form.get()), Qt::LeftButton);
         QTRY_COMPARE(form->bsSkinEdit2->text(), QStringLiteral("銷貨收入"));
-        QCOMPARE(form->Ed_AccNo->text(), QStringLiteral("4101"));
 
         pickInLookup(QStringLiteral("41011"));
         QTest::mouseClick(harness::lookupButton(form.get()), Qt::LeftButton);
-        QTRY_COMPARE(warnings.texts(), QStringList{QStringLiteral("科目代號輸入錯誤..!")});
-        QCOMPARE(form->Ed_AccNo->text(), QString());
-        QCOMPARE(form->bsSkinEdit2->text(), QString());
+        QTRY_COMPARE(form->bsSkinEdit2->text(), QStringLiteral("超長代號"));
+        QCOMPARE(form->Ed_AccNo->text(), QStringLiteral("41011"));
+        QCOMPARE(warnings.texts(), QStringList());
+        // Leaving the box: the code is the account's, name and all. (The offscreen platform does
+        // not give the window back its activation when the lookup closes.)
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->Ed_AccNo->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(focusName(), QStringLiteral("Ed_AccNo"));
-
+        QTest::keyClick(form->Ed_AccNo, Qt::Key_End);
+        QTest::keyClick(form->Ed_AccNo, Qt::Key_9);
+        QCOMPARE(form->Ed_AccNo->text(), QStringLiteral("41011")); // nothing typed beyond it
+        QTest::keyClick(form->Ed_AccNo, Qt::Key_Tab);
+        QTest::qWait(50);
+        QCOMPARE(warnings.texts(), QStringList());
+        QCOMPARE(focusName(), QStringLiteral("bsSkinEdit2"));
+        QCOMPARE(form->bsSkinEdit2->text(), QStringLiteral("超長代號"));
         harness::press(form.get(), QStringLiteral("2030"), form->Ed_AccNo->text());
-        QCOMPARE(harness::gridAmounts(form.get()), harness::zeroMonths());
+        QStringList expected = harness::zeroMonths();
+        expected[4] = QStringLiteral("05=") + toolkit::floatToStr(1234.5);
+        QCOMPARE(harness::gridAmounts(form.get()), expected);
+        QCOMPARE(form->report().heading.value(1), QStringLiteral("查詢年度 2030　會計科目 41011 超長代號"));
+
+        // Edited, the box is a typed one again: four characters.
+        form->Ed_AccNo->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(focusName(), QStringLiteral("Ed_AccNo"));
+        QTest::keyClick(form->Ed_AccNo, Qt::Key_End);
+        QTest::keyClick(form->Ed_AccNo, Qt::Key_Backspace);
+        QTest::keyClick(form->Ed_AccNo, Qt::Key_Backspace);
+        QTest::keyClicks(form->Ed_AccNo, QStringLiteral("234"));
+        QCOMPARE(form->Ed_AccNo->text(), QStringLiteral("4102"));
+        QCOMPARE(form->Ed_AccNo->maxLength(), 4);
     }
 
     void theAccountListIsReadOncePerDialog()

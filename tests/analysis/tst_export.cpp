@@ -7,6 +7,7 @@
 #include "tests/fixture/Dialogs.h"
 #include "tests/fixture/Fixture.h"
 #include "tests/fixture/Pdf.h"
+#include "tests/fixture/SmallDisk.h"
 
 #include "controls/zebdbgrid.h"
 #include "toolkit/chart/BarSeries.h"
@@ -17,9 +18,11 @@
 #include "toolkit/skin/SkinButton.h"
 #include "toolkit/skin/SkinButtonEdit.h"
 #include "toolkit/skin/SkinEdit.h"
+#include "toolkit/app/SaveDialog.h"
 #include "toolkit/widgets/GridActions.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QImageReader>
@@ -29,6 +32,8 @@
 #include <QMimeData>
 #include <QPrinter>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 using harness::focusName;
 
@@ -268,6 +273,127 @@ private Q_SLOTS:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         QVERIFY(!fixture::pdf::text(path).contains(QStringLiteral("2024")));
         QVERIFY(QFile::remove(path));
+    }
+
+    // On a full disk (a small tmpfs, filled) each save fails and says so, naming the file and the
+    // reason, and loses nothing: a file it would have replaced keeps its bytes and nothing is left
+    // beside it. The CSV is small enough that only its flush meets the full disk. With room
+    // again, the same save writes every byte.
+    void aFullDiskLosesNothing_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("replacing");
+        for (const char* suffix : {"csv", "png", "pdf"}) {
+            QTest::addRow("%s, a new file through the dialog", suffix) << QString::fromLatin1(suffix) << false;
+            QTest::addRow("%s, over a file", suffix) << QString::fromLatin1(suffix) << true;
+        }
+    }
+    void aFullDiskLosesNothing()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(bool, replacing);
+        fixture::SmallDisk disk;
+        if (!disk.available())
+            QSKIP(qPrintable(disk.why()));
+        harness::ErrorBoxes errors;
+        harness::Form form;
+        harness::press(form.get(), QStringLiteral("2025"), QStringLiteral("7111"));
+        const bool csv = suffix == QLatin1String("csv");
+        const QString name = QStringLiteral("收入費用分析_2025_7111.") + suffix;
+        const QString path = disk.path() + QLatin1Char('/') + name;
+        const QByteArray before("saved before\r\n");
+        if (replacing) {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            QCOMPARE(old.write(before), before.size());
+        }
+        QVERIFY(disk.fill());
+        const auto save = [&] {
+            QString error;
+            const bool saved = csv ? form->zebdbgrid1Actions->exportCsv(path, &error) : form->Chart1Actions->save(path, &error);
+            return saved ? QString() : error;
+        };
+        QString error;
+        if (replacing) {
+            error = save();
+        } else {
+            // As a user saves: the menu's item, the save dialog, the error box.
+            QString proposed;
+            answerSaveDialog(csv ? QStringLiteral("匯出 CSV") : QStringLiteral("另存圖表"), disk.path(), name, &proposed);
+            if (csv)
+                form->zebdbgrid1Actions->exportAction()->trigger();
+            else
+                form->Chart1Actions->saveAction()->trigger();
+            QCOMPARE(errors.messages().size(), 1);
+            error = errors.messages().constFirst();
+        }
+        QVERIFY2(error.startsWith(QStringLiteral("無法儲存「%1」：").arg(QDir::toNativeSeparators(path))), qPrintable(error));
+        QVERIFY2(error.contains(qt_error_string(ENOSPC)), qPrintable(error));
+        QStringList left{QStringLiteral("filler")};
+        if (replacing)
+            left << name;
+        left.sort();
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), left);
+        if (replacing)
+            QCOMPARE(fixture::readAll(path), before);
+
+        disk.empty();
+        QCOMPARE(save(), QString());
+        const QByteArray bytes = fixture::readAll(path);
+        if (csv) {
+            QCOMPARE(bytes, form->zebdbgrid1Actions->table(toolkit::GridTable::Rows::All).toCsv());
+        } else if (suffix == QLatin1String("png")) {
+            QImageReader reader(path);
+            QCOMPARE(reader.read().size(), form->Chart1->size() * form->Chart1->devicePixelRatioF());
+        } else {
+            QVERIFY(bytes.startsWith("%PDF-"));
+            QVERIFY(bytes.trimmed().endsWith("%%EOF"));
+        }
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    }
+
+    // A name with double quotes in it, which Qt's file dialog would read as a list of names and
+    // save as another ('x "keep" y.csv' as keep.csv), is refused with a message; the dialog stays
+    // open, and the name given next is the one saved.
+    void aNameWithDoubleQuotesIsRefused_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("CSV") << "csv";
+        QTest::newRow("chart") << "png";
+    }
+    void aNameWithDoubleQuotesIsRefused()
+    {
+        QFETCH(QString, suffix);
+        const bool csv = suffix == QLatin1String("csv");
+        harness::ErrorBoxes errors;
+        harness::Form form;
+        harness::press(form.get(), QStringLiteral("2025"), QStringLiteral("7111"));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString typed = QStringLiteral("x \"keep\" y.") + suffix;
+        bool stayedOpen = false;
+        fixture::whenModal(csv ? QStringLiteral("匯出 CSV") : QStringLiteral("另存圖表"), [&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            QVERIFY(dialog);
+            dialog->setDirectory(dir.path());
+            auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(box);
+            box->setText(typed);
+            QTest::keyClick(box, Qt::Key_Return);
+            stayedOpen = dialog->isVisible() && box->text() == typed;
+            box->setText(QStringLiteral("plain.") + suffix);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        if (csv)
+            form->zebdbgrid1Actions->exportAction()->trigger();
+        else
+            form->Chart1Actions->saveAction()->trigger();
+        QVERIFY(stayedOpen);
+        QCOMPARE(errors.messages(),
+                 QStringList{QStringLiteral("檔名「%1」含有雙引號（\"），無法儲存：請改用其他檔名。").arg(typed)});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("plain.") + suffix});
+        for (const QString& folder : {toolkit::SaveDialog::defaultFolder(), QDir::currentPath()})
+            QVERIFY(!QFile::exists(folder + QStringLiteral("/keep.") + suffix));
     }
 
     // Before any query the grid's twelve zeros copy; the chart has nothing to copy, save or print.

@@ -108,29 +108,46 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("to");
-        QTest::newRow("year, Enter") << "bsSkinEdit1" << int(Qt::Key_Return) << "Ed_AccNo";
-        QTest::newRow("year, keypad Enter") << "bsSkinEdit1" << int(Qt::Key_Enter) << "Ed_AccNo";
-        QTest::newRow("account, Enter") << "Ed_AccNo" << int(Qt::Key_Return) << "bsSkinEdit2";
-        QTest::newRow("name, Enter") << "bsSkinEdit2" << int(Qt::Key_Return) << "bsSkinButton1";
-        QTest::newRow("name, Esc") << "bsSkinEdit2" << int(Qt::Key_Escape) << "Ed_AccNo";
-        QTest::newRow("account, Esc") << "Ed_AccNo" << int(Qt::Key_Escape) << "bsSkinEdit1";
-        QTest::newRow("year, Esc wraps") << "bsSkinEdit1" << int(Qt::Key_Escape) << "Chart1";
+        const int none = Qt::NoModifier;
+        const int keypad = Qt::KeypadModifier;
+        QTest::newRow("year, Enter") << "bsSkinEdit1" << int(Qt::Key_Return) << none << "Ed_AccNo";
+        QTest::newRow("year, keypad Enter") << "bsSkinEdit1" << int(Qt::Key_Enter) << none << "Ed_AccNo";
+        // Both Enter keys are code 13, as a keyboard sends them: the keypad's with its modifier,
+        // either with Shift or Ctrl held.
+        QTest::newRow("year, keypad Enter from the keypad") << "bsSkinEdit1" << int(Qt::Key_Enter) << keypad << "Ed_AccNo";
+        QTest::newRow("account, keypad Enter from the keypad") << "Ed_AccNo" << int(Qt::Key_Enter) << keypad << "bsSkinEdit2";
+        QTest::newRow("name, keypad Enter from the keypad") << "bsSkinEdit2" << int(Qt::Key_Enter) << keypad << "bsSkinButton1";
+        QTest::newRow("year, Shift+Enter") << "bsSkinEdit1" << int(Qt::Key_Return) << int(Qt::ShiftModifier) << "Ed_AccNo";
+        QTest::newRow("account, Ctrl+Enter") << "Ed_AccNo" << int(Qt::Key_Return) << int(Qt::ControlModifier) << "bsSkinEdit2";
+        QTest::newRow("name, Ctrl+keypad Enter") << "bsSkinEdit2" << int(Qt::Key_Enter) << int(Qt::ControlModifier | Qt::KeypadModifier)
+                                                 << "bsSkinButton1";
+        QTest::newRow("account, Enter") << "Ed_AccNo" << int(Qt::Key_Return) << none << "bsSkinEdit2";
+        QTest::newRow("name, Enter") << "bsSkinEdit2" << int(Qt::Key_Return) << none << "bsSkinButton1";
+        QTest::newRow("name, Esc") << "bsSkinEdit2" << int(Qt::Key_Escape) << none << "Ed_AccNo";
+        QTest::newRow("account, Esc") << "Ed_AccNo" << int(Qt::Key_Escape) << none << "bsSkinEdit1";
+        // Round the designed controls to the grid: the chart's tab stop is for Tab alone.
+        QTest::newRow("year, Esc wraps") << "bsSkinEdit1" << int(Qt::Key_Escape) << none << "zebdbgrid1";
     }
 
     void enterAndEscStepTheFocus()
     {
         QFETCH(QString, from);
         QFETCH(int, key);
+        QFETCH(int, modifiers);
         QFETCH(QString, to);
         harness::Form form;
         form->Ed_AccNo->setText(QStringLiteral("4101")); // a code the account box lets go of
         auto* start = form->findChild<QWidget*>(from);
         start->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(focusName(), from);
-        QTest::keyClick(start, Qt::Key(key));
+        QTest::keyClick(start, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QTRY_COMPARE(focusName(), to);
         QVERIFY(form->isVisible()); // Esc did not close the dialog
+        QCOMPARE(form->Series1->count(), 0); // nor did Enter press a button
+        QCOMPARE(form->bsSkinEdit1->text(), QString()); // nor type into a box
+        QCOMPARE(form->Chart1->focusPolicy(), Qt::TabFocus); // Tab still reaches the chart
     }
 
     void escOnAButtonLeavesTheDialogOpen()

@@ -17,6 +17,7 @@
 #include "toolkit/app/Color.h"
 #include "toolkit/chart/BarSeries.h"
 #include "toolkit/chart/Chart.h"
+#include "toolkit/chart/ChartReport.h"
 #include "toolkit/db/ClientDataSet.h"
 #include "toolkit/db/Format.h"
 #include "toolkit/db/SqlDataSet.h"
@@ -231,6 +232,40 @@ private Q_SLOTS:
         QCOMPARE(errors.messages(), QStringList());
         QCOMPARE(harness::gridAmounts(form.get()), gridAfter(12));
         QCOMPARE(form->Series1->count(), 12);
+        QCOMPARE(form->Lb_Progress->text(), QString());
+    }
+
+    // Esc after an earlier press on another account: the months not read keep that account's
+    // totals, marked as not this query's; the copy, the CSV and the printed page, named and
+    // headed after the new account, carry no figure for them. The next whole press clears it all.
+    void escLeavesTheEarlierAccountsMonthsMarked()
+    {
+        harness::ErrorBoxes errors;
+        harness::Form form;
+        harness::press(form.get(), Year, QStringLiteral("F5")); // a filler account, every month
+        QCOMPARE(errors.messages(), QStringList());
+        const QStringList earlier = harness::gridAmounts(form.get());
+        QCOMPARE(harness::unreadMismatches(form.get(), 12), QString());
+        form->setProgressDelay(0);
+        bool sent = false;
+        pressWith(form.get(), [&](int bars) {
+            if (bars == 3 && !sent) {
+                sent = true;
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), Qt::Key_Escape);
+            }
+        });
+        QVERIFY(sent);
+        QCOMPARE(errors.messages(), QStringList());
+        QCOMPARE(harness::gridAmounts(form.get()), gridAfter(3).mid(0, 3) + earlier.mid(3));
+        const QString wrong = harness::unreadMismatches(form.get(), 3);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QCOMPARE(form->exportName(), QStringLiteral("收入費用分析_2030_") + Code);
+        QCOMPARE(form->report().heading.value(1), QStringLiteral("查詢年度 2030　會計科目 ") + Code);
+        QCOMPARE(form->Lb_Progress->text(), QStringLiteral("查詢已停止：已讀取 01月至 03月"));
+        form->setProgressDelay(250);
+        harness::press(form.get(), Year, Code);
+        QCOMPARE(harness::gridAmounts(form.get()), gridAfter(12));
+        QCOMPARE(harness::unreadMismatches(form.get(), 12), QString());
         QCOMPARE(form->Lb_Progress->text(), QString());
     }
 

@@ -13,6 +13,7 @@
 #include "toolkit/app/Color.h"
 #include "toolkit/chart/BarSeries.h"
 #include "toolkit/chart/Chart.h"
+#include "toolkit/chart/ChartReport.h"
 #include "toolkit/db/ClientDataSet.h"
 #include "toolkit/db/Format.h"
 #include "toolkit/db/SqlConnection.h"
@@ -21,6 +22,9 @@
 #include "toolkit/skin/SkinButton.h"
 #include "toolkit/skin/SkinButtonEdit.h"
 #include "toolkit/skin/SkinEdit.h"
+#include "toolkit/skin/SkinStdLabel.h"
+#include "toolkit/widgets/GridActions.h"
+#include "toolkit/widgets/GridTable.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -55,7 +59,30 @@ insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '05', 'T305', 99
 insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '05', 'T305', 9999999999999.99);
 insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '05', 'T305', 9999999999999.99);
 insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '06', 'T305', -0.01);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '01', 'T306', 12345678901234.56);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '02', 'T306', 90071992547409.93);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '03', 'T306', -90071992547409.93);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '04', 'T306', 92233720368547758.07);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '05', 'T306', -92233720368547758.08);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '06', 'T306', 0.01);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '07', 'T306', 1000000000000000.00);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '08', 'T306', 0.10);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '08', 'T306', 0.20);
+insert into ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) values ('2030', '09', 'T306', 4503599627370495.99);
 )";
+
+// The exact totals of T306, month by month from 01 (the others are 0), as C-locale digits.
+const QStringList ExactTotals{QStringLiteral("12345678901234.56"),   QStringLiteral("90071992547409.93"),
+                              QStringLiteral("-90071992547409.93"),  QStringLiteral("92233720368547758.07"),
+                              QStringLiteral("-92233720368547758.08"), QStringLiteral("0.01"),
+                              QStringLiteral("1000000000000000"),    QStringLiteral("0.3"),
+                              QStringLiteral("4503599627370495.99")};
+
+// Digits as the user's locale writes them: its decimal point and minus sign.
+QString inLocale(QString plain)
+{
+    return plain.replace(QLatin1Char('.'), QLocale().decimalPoint()).replace(QLatin1Char('-'), QLocale().negativeSign());
+}
 
 QStringList zeroMonthsBut(const QMap<QString, QString>& months)
 {
@@ -341,6 +368,55 @@ private Q_SLOTS:
         QCOMPARE(shot.pixelColor(below.center().toPoint()), toolkit::toQColor(toolkit::colors::Red));
     }
 
+    // Totals past the 15 digits a double keeps, up to what NUMERIC(18,2) holds: every digit in the
+    // grid, in what a screen reader hears, in the copy, the CSV, the printed table and the bars'
+    // marks; the bars drawn from the nearest double, in the colour of the sign.
+    void totalsKeepEveryDigit_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("en_US") << "en_US";
+        QTest::newRow("de_DE") << "de_DE";
+    }
+
+    void totalsKeepEveryDigit()
+    {
+        if (qEnvironmentVariable("VANTREL_TEST_DRIVER") == QLatin1String("QIBASE"))
+            QSKIP("Qt's QIBASE driver reads NUMERIC through a double: it never gives more than 15 digits");
+        QFETCH(QString, locale);
+        const QLocale saved;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(saved); });
+        harness::ErrorBoxes errors;
+        harness::Form form;
+        press(form.get(), QStringLiteral("2030"), QStringLiteral("T306"));
+        QCOMPARE(errors.messages(), QStringList());
+        const QAbstractItemModel* m = form->zebdbgrid1->model();
+        QAccessibleTableInterface* heard = QAccessible::queryAccessibleInterface(form->zebdbgrid1)->tableInterface();
+        QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(form->Chart1);
+        const toolkit::GridTable copied = form->zebdbgrid1Actions->table(toolkit::GridTable::Rows::All);
+        const QStringList csv = QString::fromUtf8(copied.toCsv().mid(3)).split(QStringLiteral("\r\n"));
+        const QStringList tabs = copied.toTabSeparated().split(QLatin1Char('\n'));
+        const toolkit::ChartReport report = form->report();
+        for (int r = 0; r < 12; ++r) {
+            const QString plain = ExactTotals.value(r, QStringLiteral("0"));
+            const QString shown = inLocale(plain);
+            const QString mm = QStringLiteral("%1").arg(r + 1, 2, 10, QLatin1Char('0'));
+            QCOMPARE(m->index(r, 1).data().toString(), shown);
+            QCOMPARE(heard->cellAt(r, 1)->text(QAccessible::Name), shown);
+            QCOMPARE(form->Series1->markText(r), shown);
+            QCOMPARE(chart->child(r)->text(QAccessible::Value), shown);
+            QCOMPARE(form->Series1->toolTip(r), mm + QStringLiteral("月 ") + shown);
+            QCOMPARE(tabs.value(r + 1), mm + QLatin1Char('\t') + QString(plain).replace(QLatin1Char('.'), QLocale().decimalPoint()));
+            QCOMPARE(csv.value(r + 1), mm + QLatin1Char(',') + plain);
+            QCOMPARE(report.rows.value(r).value(1), shown);
+            QCOMPARE(form->Series1->value(r), plain.toDouble());
+            QCOMPARE(form->Series1->color(r), plain.toDouble() > 0 ? toolkit::colors::Blue : toolkit::colors::Red);
+        }
+        // The widest of them is shown whole or as the overflow sign, never cut.
+        QCOMPARE(fixture::toolTipAt(form->zebdbgrid1->viewport(), form->zebdbgrid1->visualRect(m->index(4, 1)).center()),
+                 form->zebdbgrid1->fullWidth(1) > form->zebdbgrid1->columnWidth(1) ? inLocale(ExactTotals.at(4)) : QString());
+    }
+
     void theWaitCursorShowsWhileThePressRuns()
     {
         harness::Form form;
@@ -413,6 +489,64 @@ private Q_SLOTS:
         QCOMPARE(errors.messages(), QStringList());
         QCOMPARE(form->Series1->count(), 12);
         QVERIFY(form->isVisible());
+    }
+
+    // A press ended by a database error after an earlier press on another account: the months it
+    // did not read keep the other account's totals, but marked as not read on screen, and the
+    // copy, the CSV and the printed page (headed with the new account) carry no figure for them.
+    void monthsAnErrorLeftUnreadAreMarked()
+    {
+        // Every May row makes the sum fail, and every row of T309; T302 has none, T301 has one in May.
+        auto db = TestDatabase::create(QStringLiteral("totals-unread"));
+        QVERIFY(db);
+        QString rows;
+        for (int m = 1; m <= 12; ++m) {
+            rows += QStringLiteral("insert into ACC_MAST (YY, MM, ACC_NO, AMT) values ('2030', '%1', 'T301', %2);\n")
+                        .arg(m, 2, 10, QLatin1Char('0'))
+                        .arg(m * 10);
+            if (m != 5)
+                rows += QStringLiteral("insert into ACC_MAST (YY, MM, ACC_NO, AMT) values ('2030', '%1', 'T302', %2);\n")
+                            .arg(m, 2, 10, QLatin1Char('0'))
+                            .arg(-m * 1000 - 0.5, 0, 'f', 2);
+        }
+        rows += QStringLiteral("insert into ACC_MAST (YY, MM, ACC_NO, AMT) values ('2030', '01', 'T309', 1);\n");
+        db->execute(QStringLiteral("create table ACC_MAST (YY char(4), MM char(2), ACC_NO varchar(20), AMT numeric(15,2),"
+                                   " R_AMOUNT computed by (case when MM = '05' or ACC_NO = 'T309' then AMT / 0 else AMT end));\n")
+                    + rows);
+        fixture::useDatabase(*db);
+        harness::ErrorBoxes errors;
+        harness::Form form;
+        // Before any query nothing is marked; after a whole one neither.
+        QCOMPARE(harness::unreadMismatches(form.get(), 12), QString());
+        press(form.get(), QStringLiteral("2030"), QStringLiteral("T302"));
+        QCOMPARE(errors.messages(), QStringList());
+        const QStringList earlier = harness::gridAmounts(form.get());
+        QCOMPARE(earlier.value(0), QStringLiteral("01=%1").arg(toolkit::floatToStr(-1000.5)));
+        QCOMPARE(harness::unreadMismatches(form.get(), 12), QString());
+        QCOMPARE(form->Lb_Progress->text(), QString());
+
+        press(form.get(), QStringLiteral("2030"), QStringLiteral("T301"));
+        QCOMPARE(errors.messages().size(), 1);
+        QStringList expected{QStringLiteral("01=10"), QStringLiteral("02=20"), QStringLiteral("03=30"), QStringLiteral("04=40")};
+        expected += earlier.mid(4); // kept, as the database error left them
+        QCOMPARE(harness::gridAmounts(form.get()), expected);
+        const QString wrong = harness::unreadMismatches(form.get(), 4);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QCOMPARE(form->Series1->count(), 4);
+        QCOMPARE(form->report().heading.value(1), QStringLiteral("查詢年度 2030　會計科目 T301"));
+        QCOMPARE(form->Lb_Progress->text(), QStringLiteral("查詢未完成：已讀取 01月至 04月"));
+
+        // A whole press takes every mark away; one failing at its first month has read none.
+        press(form.get(), QStringLiteral("2030"), QStringLiteral("T302"));
+        QCOMPARE(errors.messages().size(), 1);
+        QCOMPARE(harness::unreadMismatches(form.get(), 12), QString());
+        QCOMPARE(form->Lb_Progress->text(), QString());
+        press(form.get(), QStringLiteral("2030"), QStringLiteral("T309"));
+        QCOMPARE(errors.messages().size(), 2);
+        QCOMPARE(form->Series1->count(), 0);
+        const QString none = harness::unreadMismatches(form.get(), 0);
+        QVERIFY2(none.isEmpty(), qPrintable(none));
+        QCOMPARE(form->Lb_Progress->text(), QStringLiteral("查詢未完成：未讀取任何月份"));
     }
 
     void aServerThatWentAwayIsReachedAgain()

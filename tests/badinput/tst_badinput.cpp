@@ -441,8 +441,8 @@ private Q_SLOTS:
             QCOMPARE(warnings, QStringList());
             QCOMPARE(focus, QStringLiteral("bsSkinEdit2"));
             QCOMPARE(code, typed);
-            const QString expected = expectedName(typed);
-            QCOMPARE(name, expected.isNull() ? QStringLiteral("keep") : expected);
+            // A code without an account has no name beside it.
+            QCOMPARE(name, expectedName(typed));
         }
         QCOMPARE(shown, expectedMonths(QStringLiteral("2025"), code));
     }

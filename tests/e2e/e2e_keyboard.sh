@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The dialog from the keyboard alone: Enter steps through the boxes, Space presses the focused
+# The dialog from the keyboard alone: Enter (either one, also with Shift or Ctrl) steps through the boxes, Space presses the focused
 # button, F4 opens the lookup, whose search and pick also go by keys, Alt+Y confirms, Alt+C cancels.
 set -euo pipefail
 HOST=${1:?host} SRC=${2:?source} OUT=${3:?output}
@@ -67,14 +67,15 @@ e2e_focus "$win"
 e2e_step opened
 crop_form "$WORK/name-empty.png" "${NAME_BOX[@]}"
 
-# Year, Enter, code, Enter (the name shows), Enter (on to the query button), Space.
+# Year, the keypad's Enter, code, Shift+Enter (the name shows), Ctrl with the keypad's Enter (on to
+# the query button), Space: every Enter steps.
 e2e_type 2025
-e2e_keys Return
+e2e_keys KP_Enter
 e2e_type 4101
-e2e_keys Return
+e2e_keys shift+Return
 e2e_until "$E2E_TIMEOUT" name_differs_from "$WORK/name-empty.png" || e2e_fail "no name shown for 4101"
 crop_form "$WORK/name-4101.png" "${NAME_BOX[@]}"
-e2e_keys Return space
+e2e_keys ctrl+KP_Enter space
 e2e_until "$E2E_TIMEOUT" chart_shows 12 0 || e2e_fail "the chart does not show 12 blue bars for 4101"
 e2e_step queried
 

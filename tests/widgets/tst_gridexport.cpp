@@ -11,6 +11,7 @@
 #include "toolkit/widgets/GridColumn.h"
 #include "toolkit/widgets/GridTable.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -358,6 +359,56 @@ private Q_SLOTS:
         const QString path = m_dir.filePath(saved);
         QCOMPARE(fixture::readAll(path), g.actions->table(GridTable::Rows::All).toCsv());
         QVERIFY(QFile::remove(path));
+    }
+
+    // A cell with a note is not the figure it shows: the copies and the CSV take the note in its
+    // place; the grid still shows the value, and its tooltip and a screen reader add the note.
+    void aNoteTakesTheFiguresPlace()
+    {
+        Grid g(figures());
+        g.show();
+        g.grid->setCellNote([](int record, int dataCol) {
+            return record == 1 && dataCol >= 1 && dataCol <= 2 ? QStringLiteral("未讀取") : QString();
+        });
+        const GridTable t = g.actions->table(GridTable::Rows::All);
+        const QStringList csv = QString::fromUtf8(t.toCsv().mid(3)).split(QStringLiteral("\r\n"));
+        QCOMPARE(csv.value(2), QStringLiteral("02,未讀取,未讀取,-2"));
+        QCOMPARE(t.toTabSeparated().split(QLatin1Char('\n')).value(2), QStringLiteral("02\t未讀取\t未讀取\t-2"));
+        QVERIFY(t.toHtml().contains(QStringLiteral("<td align=\"right\">未讀取</td>")));
+        QCOMPARE(t.plainFigure(1, 1), QString());
+        QCOMPARE(csv.value(1), QStringLiteral("01,1234.5,1234.5,3")); // the others as they were
+        const QModelIndex cell = g.grid->model()->index(1, 1);
+        QCOMPARE(cell.data().toString(), toolkit::floatToStr(-45000.25));
+        QCOMPARE(g.grid->cellToolTip(cell), toolkit::floatToStr(-45000.25) + QStringLiteral("（未讀取）"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(g.grid)->tableInterface()->cellAt(1, 1)->text(QAccessible::Name),
+                 toolkit::floatToStr(-45000.25) + QStringLiteral("（未讀取）"));
+        QCOMPARE(g.grid->cellToolTip(g.grid->model()->index(1, 3)), QString());
+        g.grid->setCellNote({});
+        QCOMPARE(g.actions->table(GridTable::Rows::All).text(1, 1), toolkit::floatToStr(-45000.25));
+    }
+
+    // A name with double quotes, which Qt's file dialog would take for a list of names, is refused
+    // with a message and the dialog stays open for another.
+    void aNameWithDoubleQuotesIsRefused()
+    {
+        Grid g(figures());
+        g.show();
+        bool stayedOpen = false;
+        fixture::whenModal(QStringLiteral("匯出 CSV"), [&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            QVERIFY(dialog);
+            dialog->setDirectory(m_dir.path());
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(QStringLiteral("\"quoted.csv\""));
+            QTest::keyClick(name, Qt::Key_Return);
+            stayedOpen = dialog->isVisible();
+            dialog->reject();
+        });
+        g.actions->exportAction()->trigger();
+        QVERIFY(stayedOpen);
+        QCOMPARE(g_errors, QStringList{QStringLiteral("檔名「\"quoted.csv\"」含有雙引號（\"），無法儲存：請改用其他檔名。")});
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("quoted.csv"))));
     }
 
     // A file that cannot be written: the error box names it; a file already there stays whole.

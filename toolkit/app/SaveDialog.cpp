@@ -1,18 +1,79 @@
 #include "toolkit/app/SaveDialog.h"
 
+#include "toolkit/app/ErrorBox.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#elif defined(Q_OS_UNIX)
+#include <cerrno>
+#include <unistd.h>
+#endif
+
 namespace toolkit {
+
+namespace {
+
+// Qt's own file dialog reads a name with double quotes in it as a list of quoted names, so that
+// 'x "keep" y.csv' would be saved as keep.csv: such a name is refused, and the dialog stays open
+// for another one. (No Windows file name holds a double quote either.)
+class SaveFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const auto* typed = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (typed && typed->text().contains(QLatin1Char('"'))) {
+            showErrorBox(this, QStringLiteral("檔名「%1」含有雙引號（\"），無法儲存：請改用其他檔名。").arg(typed->text()));
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
+// Puts what the file still holds back on the disk and says whether every byte got there. A full
+// disk may refuse bytes only now: QSaveFile's commit() does not look at a failed flush.
+bool syncToDisk(QFileDevice& file, QString* reason)
+{
+    if (!file.flush()) {
+        *reason = file.errorString();
+        return false;
+    }
+#ifdef Q_OS_WIN
+    const intptr_t handle = _get_osfhandle(file.handle());
+    if (handle != -1 && !FlushFileBuffers(reinterpret_cast<HANDLE>(handle))) {
+        *reason = qt_error_string(int(GetLastError()));
+        return false;
+    }
+#elif defined(Q_OS_UNIX)
+    int result = 0;
+    do {
+        result = ::fsync(file.handle());
+    } while (result != 0 && errno == EINTR);
+    // A file system that cannot sync holds nothing back to sync.
+    if (result != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) {
+        *reason = qt_error_string(errno);
+        return false;
+    }
+#endif
+    return true;
+}
+
+} // namespace
 
 QString SaveDialog::ask(QWidget* parent, const QString& title, const QString& proposed, const QList<Type>& types,
                         int* chosen)
 {
-    QFileDialog dialog(parent, title);
+    SaveFileDialog dialog(parent, title);
     dialog.setObjectName(QStringLiteral("SaveDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -87,14 +148,19 @@ bool SaveDialog::writeFile(const QString& path, const std::function<bool(QIODevi
     bool written = file.open(QIODevice::WriteOnly);
     if (!written) {
         reason = file.errorString();
-    } else if (!write(&file, &reason)) {
-        if (file.error() != QFileDevice::NoError || reason.isEmpty())
+    } else {
+        // Bytes the device refused count even when the writer did not look.
+        written = write(&file, &reason) && file.error() == QFileDevice::NoError;
+        if (!written && (file.error() != QFileDevice::NoError || reason.isEmpty()))
             reason = file.errorString();
-        file.cancelWriting();
-        written = false;
-    } else if (!file.commit()) {
-        reason = file.errorString();
-        written = false;
+        if (written)
+            written = syncToDisk(file, &reason);
+        if (!written) {
+            file.cancelWriting();
+        } else if (!file.commit()) {
+            reason = file.errorString();
+            written = false;
+        }
     }
     if (!written && error)
         *error = writeError(path, reason);

@@ -11,7 +11,8 @@ class QWidget;
 namespace toolkit {
 
 // Where an export goes: the save dialog with the types on offer. A name typed without a suffix gets
-// the chosen type's, before the dialog asks whether to replace a file of that name.
+// the chosen type's, before the dialog asks whether to replace a file of that name; a name with a
+// double quote in it is refused with a message, the dialog staying open.
 class SaveDialog {
 public:
     struct Type {
@@ -31,8 +32,9 @@ public:
     // What the error box says when a file could not be written.
     static QString writeError(const QString& path, const QString& reason);
     // Writes path through write (false and *reason when it fails), beside the file and put in its
-    // place once complete: a failed write leaves nothing half-written and an older file untouched.
-    // *error is what the error box says.
+    // place once every byte is on the disk (flushed and synced, a refused byte being a failure even
+    // when write did not see it): a failed write leaves nothing half-written and an older file
+    // untouched. *error is what the error box says.
     static bool writeFile(const QString& path, const std::function<bool(QIODevice* file, QString* reason)>& write,
                           QString* error);
 };

@@ -22,16 +22,16 @@ void BarSeries::clear()
     Q_EMIT changed();
 }
 
-int BarSeries::add(double value, const QString& label, TColor color)
+int BarSeries::add(double value, const QString& label, TColor color, const QString& markText)
 {
-    m_points.append(Point{value, label, color});
+    m_points.append(Point{value, label, color, markText});
     Q_EMIT changed();
     return int(m_points.size()) - 1;
 }
 
 int BarSeries::add(double value, const QString& label)
 {
-    m_points.append(Point{value, label, std::nullopt});
+    m_points.append(Point{value, label, std::nullopt, QString()});
     Q_EMIT changed();
     return int(m_points.size()) - 1;
 }
@@ -60,7 +60,10 @@ TColor BarSeries::color(int i) const
 
 QString BarSeries::markText(int i) const
 {
-    return valid(i) ? formatValue(m_points.at(i).value) : QString();
+    if (!valid(i))
+        return QString();
+    const Point& p = m_points.at(i);
+    return p.markText.isEmpty() ? formatValue(p.value) : p.markText;
 }
 
 QString BarSeries::toolTip(int i) const

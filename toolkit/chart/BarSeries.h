@@ -23,8 +23,10 @@ public:
     ~BarSeries() override;
 
     void clear();
-    // Returns the new point's index. The second form takes the series colour.
-    int add(double value, const QString& label, TColor color);
+    // Returns the new point's index. The second form takes the series colour. markText, when not
+    // empty, is the point's mark in place of its formatted value: the exact figure a double can
+    // only come near.
+    int add(double value, const QString& label, TColor color, const QString& markText = QString());
     int add(double value, const QString& label);
 
     int count() const;
@@ -69,6 +71,7 @@ private:
         double value = 0;
         QString label;
         std::optional<TColor> color;
+        QString markText;
     };
 
     bool valid(int i) const { return i >= 0 && i < m_points.size(); }

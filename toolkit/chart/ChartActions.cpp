@@ -8,6 +8,7 @@
 #include "toolkit/chart/Chart.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -105,11 +106,16 @@ bool ChartActions::save(const QString& path, Format format, QString* error) cons
 {
     return SaveDialog::writeFile(path, [&](QIODevice* file, QString* reason) {
         if (format == Format::Png) {
-            QImageWriter writer(file, "png");
-            const bool written = writer.write(m_chart->toImage(m_chart->devicePixelRatioF()));
-            if (!written)
+            // Encoded in memory first: Qt's PNG writer leaks its image when the file refuses a
+            // write half-way (a full disk), and the file's own write says why it failed.
+            QBuffer png;
+            png.open(QIODevice::WriteOnly);
+            QImageWriter writer(&png, "png");
+            if (!writer.write(m_chart->toImage(m_chart->devicePixelRatioF()))) {
                 *reason = writer.errorString();
-            return written;
+                return false;
+            }
+            return file->write(png.data()) == png.data().size();
         }
         // A page the chart's size, at 96 a inch: the chart's pixels are the page's.
         const QSize size = m_chart->size().expandedTo(QSize(16, 16));

@@ -95,6 +95,35 @@ QString Field::displayTextOf(const QVariant& v) const
     return textOf(v);
 }
 
+QString Field::plainTextOf(const QVariant& v) const
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    switch (m_def.type) {
+    case FieldType::Float:
+        return floatToPlainStr(v.toDouble());
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+        return QString::number(v.toLongLong());
+    case FieldType::Bcd: {
+        if (v.typeId() != QMetaType::QString && v.typeId() != QMetaType::QByteArray)
+            return floatToPlainStr(v.toDouble());
+        QString t = v.toString().trimmed();
+        if (t.contains(QLatin1Char('.'))) {
+            while (t.endsWith(QLatin1Char('0')))
+                t.chop(1);
+            if (t.endsWith(QLatin1Char('.')))
+                t.chop(1);
+        }
+        if (t == QLatin1String("-0"))
+            t = QStringLiteral("0");
+        return t;
+    }
+    default:
+        return QString();
+    }
+}
+
 QString Field::asString() const
 {
     return textOf(value());
@@ -178,6 +207,14 @@ QVariant Field::convert(const QVariant& v) const
             return int(n);
         return qlonglong(n);
     }
+    case FieldType::Bcd:
+        // Exact digits stay as given; a number from code is kept as the figure it reads as.
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+            return floatToPlainStr(v.toDouble());
+        if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt
+            || v.typeId() == QMetaType::ULongLong)
+            return QString::number(v.toLongLong());
+        return v;
     case FieldType::String: {
         QString s = v.toString();
         if (m_def.size > 0 && s.size() > m_def.size)

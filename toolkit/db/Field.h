@@ -50,6 +50,9 @@ public:
     // How a stored value of this field reads as text and shows in a grid (no cursor involved).
     QString textOf(const QVariant& v) const;
     QString displayTextOf(const QVariant& v) const;
+    // A figure in the C locale with every digit the value holds ("-1234.5", exact decimals as
+    // stored, their zeros that add nothing dropped); empty for null values and other fields.
+    QString plainTextOf(const QVariant& v) const;
     // A value converted to this field's type; throws on text that does not convert.
     QVariant convert(const QVariant& v) const;
 

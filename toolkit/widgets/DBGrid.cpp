@@ -963,14 +963,59 @@ void DBGrid::defaultDrawColumnCell(QPainter& painter, const QRect& rect, int dat
     const QString text = cellText(dataCol);
     if (text.isEmpty())
         return;
+    painter.save();
+    if (!cellNote(activeRecord(), dataCol).isEmpty()) {
+        // Halfway from the text to the background, whatever colours the row has; italics for
+        // whoever does not tell the colours apart.
+        const QColor ink = painter.pen().color();
+        const QColor back = painter.brush().color();
+        painter.setPen(QColor((ink.red() + back.red()) / 2, (ink.green() + back.green()) / 2, (ink.blue() + back.blue()) / 2));
+        QFont italic = painter.font();
+        italic.setItalic(true);
+        painter.setFont(italic);
+    }
     const Qt::Alignment align = (column ? column->alignment() : Qt::Alignment(Qt::AlignLeft)) & Qt::AlignHorizontal_Mask;
     const QRect textRect = rect.adjusted(CellTextMargin, 0, -CellTextMargin, 0);
     const Field* f = column ? column->field() : nullptr;
     const QString shown = fitCellText(text, painter.fontMetrics(), textRect.width(), f && isFigure(f->dataType()));
-    painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
     painter.drawText(textRect, int(align | Qt::AlignVCenter | Qt::TextSingleLine), shown);
     painter.restore();
+}
+
+void DBGrid::setCellNote(CellNote note)
+{
+    m_cellNote = std::move(note);
+    notesChanged();
+}
+
+QString DBGrid::cellNote(int record, int dataCol) const
+{
+    return m_cellNote && record >= 0 ? m_cellNote(record, dataCol) : QString();
+}
+
+void DBGrid::notesChanged()
+{
+    viewport()->update();
+    if (QAccessible::isActive() && m_dataSet && m_dataSet->active() && m_dataSet->rowCount() > 0) {
+        QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::DataChanged);
+        event.setFirstRow(0);
+        event.setFirstColumn(0);
+        event.setLastRow(m_dataSet->rowCount() - 1);
+        event.setLastColumn(columnCount() - 1);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QString DBGrid::cellFullText(int record, int dataCol) const
+{
+    const GridColumn* c = column(dataCol);
+    const Field* f = c ? c->field() : nullptr;
+    if (!f || !hasActiveDataLink() || record < 0 || record >= m_dataSet->rowCount())
+        return QString();
+    const QString text = f->displayTextOf(m_dataSet->valueAt(record, f->index()));
+    const QString note = cellNote(record, dataCol);
+    return note.isEmpty() ? text : QStringLiteral("%1（%2）").arg(text, note);
 }
 
 int DBGrid::fullWidth(int dataCol) const
@@ -994,6 +1039,8 @@ QString DBGrid::cellToolTip(const QModelIndex& index) const
     const Field* f = c ? c->field() : nullptr;
     if (!f || !hasActiveDataLink() || !m_defaultDrawing || index.model() != m_dataSet)
         return QString();
+    if (!cellNote(index.row(), index.column()).isEmpty())
+        return cellFullText(index.row(), index.column());
     const QString text = f->displayTextOf(m_dataSet->valueAt(index.row(), f->index()));
     const int width = columnWidth(index.column()) - ((m_options & ColLines) ? 1 : 0) - 2 * CellTextMargin;
     return QFontMetrics(c->font(), viewport()).horizontalAdvance(text) > width ? text : QString();

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -130,7 +131,18 @@ public:
     QString indicatorText(int record) const;
     // The width that shows a column's title and each of its values in full (reads every row).
     int fullWidth(int dataCol) const;
-    // The full text of a cell or a title that shows only part of it, else empty.
+    // A note on a cell whose value is not what it seems (a figure kept from before): the cell still
+    // shows its value, dimmed and in italics; its tooltip and what assistive tools read give the
+    // value followed by the note, and GridTable takes the note instead of the value. The function
+    // gets a record and a column; an empty text is no note. Call notesChanged() when what it says
+    // changes.
+    using CellNote = std::function<QString(int record, int dataCol)>;
+    void setCellNote(CellNote note);
+    QString cellNote(int record, int dataCol) const;
+    void notesChanged();
+    // A cell's whole text, also where it shows the overflow sign or an elided text, with its note.
+    QString cellFullText(int record, int dataCol) const;
+    // The full text of a cell or a title that shows only part of it, or of a cell with a note, else empty.
     QString cellToolTip(const QModelIndex& index) const;
     QString titleToolTip(int dataCol) const;
 
@@ -224,6 +236,7 @@ private:
     void paintCell(QPainter& painter, const QRect& cell, int gridCol, int gridRow, DrawState state,
                    QWidget* device);
 
+    CellNote m_cellNote;
     DataSourceLink m_source;
     QPointer<DataSet> m_dataSet;
     ConnectionList m_dataSetConnections;

@@ -65,10 +65,7 @@ QString DBGridCellAccessible::text(QAccessible::Text t) const
     switch (m_kind) {
     case Kind::Cell: {
         // The whole text, also where the cell shows the overflow sign or an elided text.
-        const GridColumn* c = m_grid->column(m_column);
-        const Field* f = c ? c->field() : nullptr;
-        const DataSet* ds = m_grid->dataSet();
-        return f && ds ? f->displayTextOf(ds->valueAt(m_record, f->index())) : QString();
+        return m_grid->cellFullText(m_record, m_column);
     }
     case Kind::ColumnHeader: {
         const GridColumn* c = m_grid->column(m_column);

@@ -13,40 +13,6 @@ namespace toolkit {
 
 namespace {
 
-// Exact decimal digits as the driver gave them ("-1234.50"), without the zeros that add nothing.
-QString plainDecimal(const QVariant& v)
-{
-    if (v.typeId() != QMetaType::QString && v.typeId() != QMetaType::QByteArray)
-        return floatToPlainStr(v.toDouble());
-    QString t = v.toString().trimmed();
-    if (t.contains(QLatin1Char('.'))) {
-        while (t.endsWith(QLatin1Char('0')))
-            t.chop(1);
-        if (t.endsWith(QLatin1Char('.')))
-            t.chop(1);
-    }
-    if (t == QLatin1String("-0"))
-        t = QStringLiteral("0");
-    return t;
-}
-
-QString plainFigureOf(const Field& f, const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return QString();
-    switch (f.dataType()) {
-    case FieldType::Float:
-        return floatToPlainStr(v.toDouble());
-    case FieldType::Integer:
-    case FieldType::LargeInt:
-        return QString::number(v.toLongLong());
-    case FieldType::Bcd:
-        return plainDecimal(v);
-    default:
-        return QString();
-    }
-}
-
 // A cell of tab-separated text: quoted, as spreadsheets write and read it, when it holds a tab, a
 // line break or starts with a quote.
 QString tabCell(const QString& s)
@@ -92,10 +58,14 @@ GridTable GridTable::of(const DBGrid& grid, Rows rows)
         QList<Cell> cells;
         for (const Field* f : std::as_const(fields)) {
             Cell cell;
-            if (f) {
+            const QString note = grid.cellNote(r, int(cells.size()));
+            if (!note.isEmpty()) {
+                // A value the grid marks as not what it seems leaves as the mark, never as a figure.
+                cell.shown = note;
+            } else if (f) {
                 const QVariant v = ds->valueAt(r, f->index());
                 cell.shown = f->displayTextOf(v);
-                cell.plain = plainFigureOf(*f, v);
+                cell.plain = f->plainTextOf(v);
             }
             cells << cell;
         }
