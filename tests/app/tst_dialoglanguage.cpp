@@ -49,11 +49,6 @@ private Q_SLOTS:
         QCOMPARE(qtText("QPlatformTheme", "OK"), QStringLiteral("Host OK"));
         {
             const toolkit::QtTranslation translation;
-#if defined(Q_OS_WIN)
-            // Under Wine the suite is not beside the library's translations folder.
-            if (!translation.isInstalled())
-                QSKIP("no translations folder beside this suite");
-#endif
             QVERIFY2(translation.isInstalled(), qPrintable(toolkit::QtTranslation::folders().join(u',')));
             // In front of the host's while it lives.
             QCOMPARE(qtText("QPlatformTheme", "OK"), QStringLiteral("確定"));
