@@ -4,6 +4,7 @@
 #include "data/DataModPub.h"
 #include "library/Display.h"
 
+#include "toolkit/app/QtTranslation.h"
 #include "toolkit/db/ModuleDir.h"
 
 #include <QApplication>
@@ -78,6 +79,8 @@ void flushDeferredDeletes()
 
 std::int32_t runDialog()
 {
+    // Qt's own texts in the dialog's language while it runs; a Qt host's translators stay as they were.
+    const toolkit::QtTranslation translation;
     int result = QDialog::Rejected;
     std::unique_ptr<TFormVantrel> form;
     std::unique_ptr<TDataModPub> module;

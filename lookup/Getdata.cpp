@@ -4,6 +4,7 @@
 
 #include "data/DataModPub.h"
 #include "toolkit/app/Abort.h"
+#include "toolkit/app/Accessibility.h"
 #include "toolkit/app/Guard.h"
 #include "toolkit/app/WaitCursor.h"
 #include "toolkit/db/ClientDataSet.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -89,6 +91,17 @@ TFrmgetdata::TFrmgetdata()
     for (QWidget* panel : {static_cast<QWidget*>(ui->Panel1), static_cast<QWidget*>(ui->Panel2),
                            static_cast<QWidget*>(ui->Panel3), static_cast<QWidget*>(ui->Panel4)})
         makeWhite(panel);
+    // For assistive tools: panels inside the dialog, without the hidden navigator and field list;
+    // the chooser's box named as the chooser; the buttons without their keys ("確定", not "確定Y").
+    for (QWidget* panel : {static_cast<QWidget*>(ui->Panel1), static_cast<QWidget*>(ui->Panel2),
+                           static_cast<QWidget*>(ui->Panel3), static_cast<QWidget*>(ui->Panel4),
+                           static_cast<QWidget*>(ui->Panel5)})
+        toolkit::accessibility::showShownChildrenOnly(panel, QAccessible::Pane);
+    if (QLineEdit* chooserText = ui->ComboBox1->lineEdit())
+        chooserText->setAccessibleName(ui->Label1->text());
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(ui->BTCMDOK), static_cast<QAbstractButton*>(ui->BDCMDNOT),
+                               static_cast<QAbstractButton*>(ui->SpeedButton1), static_cast<QAbstractButton*>(ui->SpeedButton2)})
+        toolkit::accessibility::nameWithoutMnemonic(b);
 
     m_matchMode->setExclusive(true);
     m_matchMode->addButton(ui->RadioGroup1Item0, Exact);
@@ -283,6 +296,7 @@ void TFrmgetdata::showMessage(const QString& text)
 {
     QMessageBox box(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("PlainMessageBox"));
+    toolkit::accessibility::makeAlert(&box);
     box.exec();
 }
 
@@ -296,7 +310,7 @@ void TFrmgetdata::FormActivate()
 {
     try {
         if (!SearchSource)
-            throw toolkit::Error(tr("The lookup has no data source to browse."));
+            throw toolkit::Error(QStringLiteral("查詢對話框沒有可瀏覽的資料來源"));
         SearchSource->setDataSet(SearchDataSet);
         ui->DBGrid1->setDataSource(SearchSource);
         ui->DBNavigator1->setDataSource(SearchSource);
@@ -342,7 +356,7 @@ void TFrmgetdata::SpeedButton1Click()
         toolkit::abortSilently();
     }
     if (!SearchSource)
-        throw toolkit::Error(tr("The lookup has no data source to browse."));
+        throw toolkit::Error(QStringLiteral("查詢對話框沒有可瀏覽的資料來源"));
     const QString fieldName = ui->ComboBox2->itemText(position);
 
     QString pattern = ui->Edit1->text();
@@ -417,7 +431,7 @@ void TFrmgetdata::SpeedButton2Click()
     };
     try {
         if (!SearchSource)
-            throw toolkit::Error(tr("The lookup has no data source to browse."));
+            throw toolkit::Error(QStringLiteral("查詢對話框沒有可瀏覽的資料來源"));
         SearchSource->setDataSet(SearchDataSet);
     } catch (...) {
         refreshNames();

@@ -14,6 +14,17 @@ if(TARGET Qt6::QWindowsVistaStylePlugin)
   install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION styles)
 endif()
 
+# Qt's own texts in the dialog's language: the library loads translations\qtbase_zh_TW.qm from its
+# own folder. A .qm file is the same on every system, so it is taken from the build machine's Qt
+# (Debian's qt6-translations-l10n, of the same Qt version), and also put beside the library in the
+# build folder, where the suites under Wine load it.
+find_file(VANTREL_QTBASE_QM qtbase_zh_TW.qm PATHS /usr/share/qt6/translations NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT VANTREL_QTBASE_QM)
+  message(FATAL_ERROR "qtbase_zh_TW.qm not found in /usr/share/qt6/translations (Debian package qt6-translations-l10n)")
+endif()
+configure_file(${VANTREL_QTBASE_QM} ${CMAKE_BINARY_DIR}/translations/qtbase_zh_TW.qm COPYONLY)
+install(FILES ${VANTREL_QTBASE_QM} DESTINATION translations)
+
 set(runtime_dlls libstdc++-6.dll libwinpthread-1.dll)
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   list(APPEND runtime_dlls libgcc_s_seh-1.dll)

@@ -64,6 +64,48 @@ private Q_SLOTS:
         QCOMPARE(chart->childCount(), 0);
     }
 
+    // Each control named by the label the user sees beside it (or by what it is, where there is
+    // none); the read-only name box read-only, not editable; panels as panels; nothing hidden.
+    void screenReaderFindsTheControlsByTheirLabels_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("role");
+        QTest::newRow("year") << "bsSkinEdit1" << "查詢年度" << int(QAccessible::EditableText);
+        QTest::newRow("account code") << "Ed_AccNo" << "會計科目" << int(QAccessible::EditableText);
+        QTest::newRow("account name") << "bsSkinEdit2" << "科目名稱" << int(QAccessible::EditableText);
+        QTest::newRow("query") << "bsSkinButton1" << "查詢" << int(QAccessible::Button);
+        QTest::newRow("exit") << "bsSkinButton2" << "離開" << int(QAccessible::Button);
+        QTest::newRow("month table") << "zebdbgrid1" << "各月收支金額" << int(QAccessible::Table);
+        QTest::newRow("chart") << "Chart1" << "各月收支金額圖表" << int(QAccessible::Chart);
+        QTest::newRow("top panel") << "bsSkinPanel1" << "" << int(QAccessible::Pane);
+    }
+    void screenReaderFindsTheControlsByTheirLabels()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        QFETCH(int, role);
+        harness::Form form;
+        auto* w = form->findChild<QWidget*>(control);
+        QVERIFY(w);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        QCOMPARE(iface->text(QAccessible::Name), name);
+        QCOMPARE(int(iface->role()), role);
+        const bool readOnly = control == QLatin1String("bsSkinEdit2");
+        if (role == QAccessible::EditableText) {
+            QCOMPARE(bool(iface->state().readOnly), readOnly);
+            QCOMPARE(bool(iface->state().editable), !readOnly);
+            QVERIFY(iface->textInterface());
+        }
+        // Nothing that is not shown is there (the grid's cells and the chart's bars say so themselves).
+        QAccessibleInterface* root = QAccessible::queryAccessibleInterface(form.get());
+        for (QAccessibleInterface* i : fixture::accessibleTree(root)) {
+            if (i->role() == QAccessible::Cell || i->role() == QAccessible::RowHeader || i->role() == QAccessible::Graphic)
+                continue;
+            QVERIFY2(!i->state().invisible, qPrintable(i->text(QAccessible::Name)));
+        }
+    }
+
     // The month grid as a screen reader hears it: the painted titles, the indicator on the
     // current month only, that month's row selected, and the grid's keys moving both.
     void screenReaderHearsTheMonthGridAsPainted()

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "tests/analysis/FormHarness.h"
+#include "tests/fixture/Accessible.h"
 #include "tests/fixture/Dialogs.h"
 #include "tests/fixture/Fixture.h"
 #include "tests/fixture/ToolTips.h"
@@ -192,6 +193,31 @@ private Q_SLOTS:
         QVERIFY(bar);
         QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("07月"));
         QCOMPARE(bar->text(QAccessible::Value), shown);
+        // The month is said once: the description is the amount alone.
+        QCOMPARE(bar->text(QAccessible::Description), shown);
+    }
+
+    // While the focus stays on the query button, the press moves no focus into the grid: each
+    // month's new total is heard as a new value of its cell.
+    void aPressMovesNoFocus()
+    {
+        harness::Form form;
+        form->bsSkinButton1->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(form->bsSkinButton1->hasFocus());
+        form->bsSkinEdit1->setText(QStringLiteral("2030"));
+        form->Ed_AccNo->setText(QStringLiteral("T301"));
+        fixture::AccessibleEvents heard;
+        form->bsSkinButton1->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(heard.of(QAccessible::Focus).size(), 0);
+        QVERIFY(form->bsSkinButton1->hasFocus());
+        QStringList values;
+        for (const auto& e : heard.of(QAccessible::ValueChanged))
+            values << e.name;
+        QStringList shown;
+        for (int r = 0; r < 12; ++r)
+            shown << form->zebdbgrid1->model()->index(r, 1).data().toString();
+        QCOMPARE(values, shown);
     }
 
     void inputsAreDataNotStatements_data()

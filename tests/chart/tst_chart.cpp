@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "tests/fixture/Accessible.h"
 #include "tests/fixture/Fixture.h"
 #include "toolkit/chart/BarSeries.h"
 #include "toolkit/chart/Chart.h"
@@ -96,6 +97,9 @@ private Q_SLOTS:
     void title();
     void marksHidden();
     void accessibility();
+    void keysStepThroughTheBars_data();
+    void keysStepThroughTheBars();
+    void focusComesBackToTheBar();
     void toolTip_data();
     void toolTip();
     void seriesDeleted();
@@ -372,15 +376,27 @@ void TestChart::accessibility()
     for (int i = 0; i < 3; ++i) {
         QAccessibleInterface* bar = iface->child(i);
         QVERIFY(bar && bar->isValid());
+        // The month once, the amount once.
         QCOMPARE(bar->text(QAccessible::Name), names.at(i));
         QCOMPARE(bar->text(QAccessible::Value), values.at(i));
-        QCOMPARE(bar->text(QAccessible::Description), names.at(i) + QLatin1Char(' ') + values.at(i));
+        QCOMPARE(bar->text(QAccessible::Description), values.at(i));
         QCOMPARE(bar->parent(), iface);
         QCOMPARE(iface->indexOfChild(bar), i);
-        const QPoint centre = chart->mapToGlobal(chart->barRect(0, i).center().toPoint());
-        QVERIFY(bar->rect().contains(centre));
-        QVERIFY(bar->rect().contains(chart->mapToGlobal(chart->markRect(0, i).center().toPoint())));
+        QVERIFY(bar->state().focusable);
+        QVERIFY(!bar->state().focused);
+        // Its area is the bar as painted: not its mark, not its neighbours'; the zero month's is
+        // the line on the zero line.
+        QRect painted = chart->barRect(0, i).toAlignedRect();
+        if (painted.height() == 0)
+            painted.setHeight(1);
+        QCOMPARE(bar->rect(), QRect(chart->mapToGlobal(painted.topLeft()), painted.size()));
+        const QPoint centre = chart->mapToGlobal(painted.center());
         QCOMPARE(iface->childAt(centre.x(), centre.y()), bar);
+        const QPoint mark = chart->mapToGlobal(chart->markRect(0, i).center().toPoint());
+        QVERIFY(!bar->rect().contains(mark));
+        QCOMPARE(iface->childAt(mark.x(), mark.y()), nullptr);
+        if (i > 0)
+            QVERIFY(!bar->rect().intersects(iface->child(i - 1)->rect()));
     }
 
     QAccessibleInterface* last = iface->child(2);
@@ -391,6 +407,99 @@ void TestChart::accessibility()
     addMonths(chart->series(0), {5});
     QCOMPARE(iface->childCount(), 1);
     QCOMPARE(iface->child(0)->text(QAccessible::Value), QStringLiteral("5"));
+}
+
+void TestChart::keysStepThroughTheBars_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QList<int>>("current"); // after each key
+    const int left = Qt::Key_Left, right = Qt::Key_Right, up = Qt::Key_Up, down = Qt::Key_Down;
+    const int home = Qt::Key_Home, end = Qt::Key_End;
+    QTest::newRow("Right from no bar: the first") << QList<int>{right, right, right} << QList<int>{0, 1, 2};
+    QTest::newRow("Left from no bar: the last") << QList<int>{left, left} << QList<int>{11, 10};
+    QTest::newRow("Down and Up as Right and Left") << QList<int>{down, down, up} << QList<int>{0, 1, 0};
+    QTest::newRow("End, then Right stays") << QList<int>{end, right} << QList<int>{11, 11};
+    QTest::newRow("Home, then Left stays") << QList<int>{end, home, left} << QList<int>{11, 0, 0};
+}
+
+// With the chart focused, the arrow keys, Home and End step through the bars; each step is heard
+// once, as the bar with its month and amount, and a key that moves nothing says nothing.
+void TestChart::keysStepThroughTheBars()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(QList<int>, current);
+    auto chart = formChart();
+    chart->setFocusPolicy(Qt::TabFocus);
+    addMonths(chart->series(0), twelveMonths());
+    chart->show();
+    QVERIFY(QTest::qWaitForWindowActive(chart.get()));
+    chart->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(chart->hasFocus());
+    QCoreApplication::processEvents();
+    QCOMPARE(chart->currentPoint(), -1);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(chart.get());
+
+    fixture::AccessibleEvents heard;
+    int before = -1;
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        heard.clear();
+        QTest::keyClick(chart.get(), Qt::Key(keys.at(k)));
+        const int now = current.at(k);
+        QCOMPARE(chart->currentPoint(), now);
+        const QList<fixture::AccessibleEvents::Event> focus = heard.of(QAccessible::Focus);
+        if (now == before) {
+            QCOMPARE(focus.size(), 0);
+        } else {
+            QCOMPARE(focus.size(), 1);
+            QCOMPARE(focus.at(0).object, chart.get());
+            QCOMPARE(focus.at(0).child, now);
+            QCOMPARE(focus.at(0).name, QStringLiteral("%1月").arg(now + 1, 2, 10, QLatin1Char('0')));
+            QCOMPARE(focus.at(0).description, chart->series(0)->markText(now));
+        }
+        QCOMPARE(iface->focusChild(), iface->child(now));
+        for (int i = 0; i < iface->childCount(); ++i)
+            QCOMPARE(iface->child(i)->state().focused, i == now);
+        before = now;
+    }
+    // Keys with a modifier are not the chart's.
+    heard.clear();
+    QTest::keyClick(chart.get(), Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(chart->currentPoint(), before);
+    QCOMPARE(heard.of(QAccessible::Focus).size(), 0);
+    // New figures keep the bar while it is there; none leave nothing current.
+    chart->series(0)->clear();
+    QCOMPARE(chart->currentPoint(), -1);
+    QCOMPARE(iface->focusChild(), nullptr);
+    QTest::keyClick(chart.get(), Qt::Key_Right);
+    QCOMPARE(chart->currentPoint(), -1);
+}
+
+// Coming back to the chart, the bar the keys were on is heard after the chart itself.
+void TestChart::focusComesBackToTheBar()
+{
+    QWidget window;
+    auto* other = new QWidget(&window);
+    other->setFocusPolicy(Qt::StrongFocus);
+    auto chart = formChart();
+    chart->setParent(&window);
+    chart->setFocusPolicy(Qt::TabFocus);
+    addMonths(chart->series(0), twelveMonths());
+    window.resize(700, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    chart->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(chart->hasFocus());
+    QTest::keyClick(chart.get(), Qt::Key_End);
+    other->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(other->hasFocus());
+
+    fixture::AccessibleEvents heard;
+    chart->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(heard.focusNames().size() >= 2);
+    QTest::qWait(50);
+    QCOMPARE(heard.focusNames(), QStringList({QString(), QStringLiteral("12月")}));
+    QCOMPARE(heard.of(QAccessible::Focus).at(1).child, 11);
+    chart->setParent(nullptr);
 }
 
 void TestChart::toolTip_data()

@@ -210,7 +210,7 @@ private Q_SLOTS:
         if (what == QLatin1String("missing"))
             QCOMPARE(error, QStringLiteral("Driver/Connection Registry File '%1' not found").arg(shown));
         else if (what == QLatin1String("folder"))
-            QCOMPARE(error, QStringLiteral("Driver/Connection Registry File '%1' cannot be read").arg(shown));
+            QCOMPARE(error, QStringLiteral("定義檔「%1」無法讀取").arg(shown));
         else if (which == QLatin1String("conn"))
             QCOMPARE(error, QStringLiteral("Missing DriverName property"));
         else
@@ -223,7 +223,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("message"); // %1: the file as shown
-        const QString notADatabase = QStringLiteral("'%1' is not a database file");
+        const QString notADatabase = QStringLiteral("「%1」不是資料庫檔案");
         QTest::newRow("/dev/zero") << "/dev/zero" << notADatabase;
         QTest::newRow("a FIFO") << "fifo" << notADatabase;
         QTest::newRow("an empty file") << "empty" << notADatabase;
@@ -233,10 +233,10 @@ private Q_SLOTS:
         QTest::newRow("page size 3000 in the header") << "page size 3000" << notADatabase;
         QTest::newRow("no on-disk structure version") << "ods 0" << notADatabase;
         QTest::newRow("page size 16384 in a file of 8192-byte pages")
-            << "page size 16384" << QStringLiteral("'%1' is damaged: its header gives a page size of 16384 bytes, which does not match its pages");
+            << "page size 16384" << QStringLiteral("「%1」已損壞：檔頭記載的頁面大小 16384 位元組與檔案的頁面不符");
         QTest::newRow("page size 4096 in a file of 8192-byte pages")
-            << "page size 4096" << QStringLiteral("'%1' is damaged: its header gives a page size of 4096 bytes, which does not match its pages");
-        QTest::newRow("a NUL in Database") << "nul" << QStringLiteral("Database contains a NUL character");
+            << "page size 4096" << QStringLiteral("「%1」已損壞：檔頭記載的頁面大小 4096 位元組與檔案的頁面不符");
+        QTest::newRow("a NUL in Database") << "nul" << QStringLiteral("Database 含有 NUL 字元");
     }
 
     void damagedDatabaseFiles()

@@ -112,8 +112,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("readAgain");  // the file is read again by the next press of the same dialog
 
         const QString notFound = QStringLiteral("Driver/Connection Registry File '%1' not found");
-        const QString unreadable = QStringLiteral("Driver/Connection Registry File '%1' cannot be read");
-        const QString tooLarge = QStringLiteral("Driver/Connection Registry File '%1' is too large");
+        const QString unreadable = QStringLiteral("定義檔「%1」無法讀取");
+        const QString tooLarge = QStringLiteral("定義檔「%1」太大，無法讀取");
         const QString noDriverName = QStringLiteral("Missing DriverName property");
         const QString noLibrary = QStringLiteral("DLL/Shared Library Name not Set");
 
@@ -136,6 +136,11 @@ private Q_SLOTS:
         QTest::newRow("conn 100 kB line") << "conn" << "long line" << "" << false;
         QTest::newRow("conn 100 kB Database value") << "conn" << "long Database" << "*length exceeds predefined limit" << false;
         QTest::newRow("conn BOM and CRLF") << "conn" << "bom crlf" << "" << false;
+        // The bounds on waits, said in the dialog's language.
+        QTest::newRow("conn ConnectTimeout 0") << "conn" << "ConnectTimeout=0"
+                                               << QStringLiteral("ConnectTimeout 的值無效：應為 1 到 3600 的秒數") << false;
+        QTest::newRow("conn QueryTimeout in words") << "conn" << "QueryTimeout=sixty"
+                                                    << QStringLiteral("QueryTimeout 的值無效：應為 1 到 3600 的秒數") << false;
         QTest::newRow("drv empty") << "drv" << "empty" << noLibrary << true;
         QTest::newRow("drv section with no lines") << "drv" << "no lines" << noLibrary << true;
         QTest::newRow("drv binary garbage") << "drv" << "garbage" << noLibrary << true;
@@ -190,6 +195,8 @@ private Q_SLOTS:
                 bad = edited(good, "Database", "/nonexistent/" + QByteArray(100 * 1024, 'd') + ".fdb");
             else if (what == QLatin1String("bom crlf"))
                 bad = "\xEF\xBB\xBF" + QByteArray(good).replace("\n", "\r\n");
+            else if (what.contains(QLatin1Char('=')))
+                bad = withLast(good, what.toUtf8());
             else
                 made = false;
             QVERIFY2(made, qPrintable(what));

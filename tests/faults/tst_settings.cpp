@@ -153,13 +153,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("message"); // %1: the settings file as shown
-        const QString unreadable = QStringLiteral("Settings file '%1' cannot be read");
+        const QString unreadable = QStringLiteral("設定檔「%1」無法讀取");
         QTest::newRow("a folder") << "folder" << unreadable;
         QTest::newRow("a FIFO (never waited on)") << "fifo" << unreadable;
         QTest::newRow("a link to /dev/zero") << "devzero" << unreadable;
         QTest::newRow("opens but cannot be read") << "procmem" << unreadable;
         QTest::newRow("a link to nothing") << "dangling" << unreadable;
-        QTest::newRow("5 MB") << "huge" << QStringLiteral("Settings file '%1' is too large");
+        QTest::newRow("5 MB") << "huge" << QStringLiteral("設定檔「%1」太大，無法讀取");
     }
 
     // Said by the press, naming the settings file; once it is put right, the next dialog works.

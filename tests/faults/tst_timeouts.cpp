@@ -316,7 +316,9 @@ private Q_SLOTS:
         const QString baseline = resources();
         useServerAt(fake.port(), {{QStringLiteral("ConnectTimeout"), QString::number(bound)},
                                   {QStringLiteral("QueryTimeout"), QString::number(bound)}});
-        const QString expected = toolkit::SqlConnection::noAnswerMessage(bound);
+        // In the dialog's language, as its own texts.
+        const QString expected = QStringLiteral("資料庫伺服器在 %1 秒內沒有回應").arg(bound);
+        QCOMPARE(toolkit::SqlConnection::noAnswerMessage(bound), expected);
 
         harness::ErrorBoxes errors;
         {

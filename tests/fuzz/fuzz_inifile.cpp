@@ -117,14 +117,14 @@ bool writeFile(const QString& path, const uint8_t* data, size_t size)
 
 bool isKnownError(const QString& message)
 {
-    static const QRegularExpression invalid(QStringLiteral("^Invalid [A-Za-z_]+ value$"));
-    static const QRegularExpression notADatabase(QStringLiteral("^'.*' is not a database file$"),
+    static const QRegularExpression invalid(QStringLiteral("^[A-Za-z_]+ 的值無效(：應為 1 到 3600 的秒數)?$"));
+    static const QRegularExpression notADatabase(QStringLiteral("^「.*」不是資料庫檔案$"),
                                                  QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression damaged(QStringLiteral("^'.*' is damaged: its header gives a page size of \\d+ bytes, which does not match its pages$"),
+    static const QRegularExpression damaged(QStringLiteral("^「.*」已損壞：檔頭記載的頁面大小 \\d+ 位元組與檔案的頁面不符$"),
                                             QRegularExpression::DotMatchesEverythingOption);
     return message == QLatin1String("Missing DriverName property") || message == QLatin1String("DLL/Shared Library Name not Set")
            || message == QLatin1String("Missing Database property") || message == fuzz::driverStubMessage()
-           || message == QLatin1String("Database contains a NUL character") || invalid.match(message).hasMatch()
+           || message == QStringLiteral("Database 含有 NUL 字元") || invalid.match(message).hasMatch()
            || notADatabase.match(message).hasMatch() || damaged.match(message).hasMatch();
 }
 
@@ -172,8 +172,8 @@ void checkOpen(const IniFile& ini)
     // (A message of fixed words may hold a short password by chance; one about the database file
     // names the file, whatever it holds.)
     static const QRegularExpression fixedWords(QStringLiteral("^(Missing DriverName property|DLL/Shared Library Name not Set|"
-                                                              "Missing Database property|Database contains a NUL character|"
-                                                              "Invalid [A-Za-z_]+ value)$"));
+                                                              "Missing Database property|Database 含有 NUL 字元|"
+                                                              "[A-Za-z_]+ 的值無效(：應為 1 到 3600 的秒數)?)$"));
     check(password.size() < 4 || !message.contains(password) || fixedWords.match(message).hasMatch()
               || message == fuzz::driverStubMessage() || database.contains(password),
           "the password in an error message");
@@ -199,13 +199,14 @@ void checkOpen(const IniFile& ini)
     } else if (message == QLatin1String("Missing Database property")) {
         check(!driverName.isEmpty() && !library.isEmpty() && !vendor.isEmpty() && database.isEmpty(),
               "Database reported missing out of turn");
-    } else if (message == QLatin1String("Invalid ConnectTimeout value") || message == QLatin1String("Invalid QueryTimeout value")) {
-        check(badSeconds(ini.value(QStringLiteral("Halvane"), message.section(QLatin1Char(' '), 1, 1))),
+    } else if (message == QStringLiteral("ConnectTimeout 的值無效：應為 1 到 3600 的秒數")
+               || message == QStringLiteral("QueryTimeout 的值無效：應為 1 到 3600 的秒數")) {
+        check(badSeconds(ini.value(QStringLiteral("Halvane"), message.section(QLatin1Char(' '), 0, 0))),
               "a bound refused that is a good number of seconds");
-    } else if (message.startsWith(QLatin1String("Invalid "))) {
+    } else if (message.endsWith(QStringLiteral(" 的值無效"))) {
         check(!library.isEmpty() && !vendor.isEmpty() && !database.isEmpty(), "an option refused before the names were checked");
         check(semicolon, "an option refused that holds no \";\"");
-    } else if (message == QLatin1String("Database contains a NUL character")) {
+    } else if (message == QStringLiteral("Database 含有 NUL 字元")) {
         check(database.contains(QChar(0)), "a NUL reported in a Database without one");
     } else if (message == fuzz::driverStubMessage()) {
         check(r.made && !database.isEmpty(), "a driver asked for without a Database");

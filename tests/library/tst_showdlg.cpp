@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include "tests/fixture/Accessible.h"
 #include "tests/fixture/Fixture.h"
 
 #include <QAbstractButton>
@@ -17,6 +18,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <QTranslator>
 
 #include <functional>
 
@@ -86,6 +88,16 @@ QStringList pressQuery(QWidget* dlg, QStringList* errors)
         amounts << grid->model()->index(r, 1).data().toString();
     return amounts;
 }
+
+// A Qt host's own translator: its words for Qt's OK, nothing else.
+class HostTranslator : public QTranslator {
+public:
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        return QByteArray(context) == "QPlatformTheme" && QByteArray(source) == "OK" ? QStringLiteral("Host OK") : QString();
+    }
+    bool isEmpty() const override { return false; }
+};
 
 } // namespace
 
@@ -169,6 +181,58 @@ private Q_SLOTS:
         const QString beside = QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QStringLiteral("/dbxconnections.ini"));
         QCOMPARE(message, QStringLiteral("Driver/Connection Registry File '%1' not found").arg(beside));
         QVERIFY(stillOpen);
+    }
+
+    // While the dialog runs, Qt's own texts are in its language (the error box's button among them),
+    // in front of the host's translator, which is there as before once ShowDlg has returned. The
+    // error box is an alert with its message and one focused object, its button.
+    void qtSpeaksTheDialogsLanguageAndTheHostKeepsItsOwn()
+    {
+        HostTranslator host;
+        QVERIFY(QCoreApplication::installTranslator(&host));
+        QStringList during;
+        struct {
+            QString button;
+            QString buttonName;
+            QAccessible::Role role = QAccessible::NoRole;
+            QString description;
+            int focused = -1;
+        } box;
+        whenModal(QStringLiteral("收入費用分析"), [&](QWidget* dlg) {
+            during << QCoreApplication::translate("QPlatformTheme", "OK")
+                   << QCoreApplication::translate("QFileDialog", "Look in:")
+                   << QCoreApplication::translate("QPrintPreviewDialog", "Zoom in");
+            fixture::activateAccessibility();
+            auto* poll = new QTimer;
+            QObject::connect(poll, &QTimer::timeout, [&, dlg, poll] {
+                auto* error = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!error || error->objectName() != QLatin1String("ErrorBox") || !error->isActiveWindow())
+                    return;
+                poll->stop();
+                poll->deleteLater();
+                QAbstractButton* ok = error->button(QMessageBox::Ok);
+                box.button = ok->text();
+                box.buttonName = QAccessible::queryAccessibleInterface(ok)->text(QAccessible::Name);
+                QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(error);
+                box.role = alert->role();
+                box.description = alert->text(QAccessible::Description);
+                box.focused = int(fixture::focusedIn(alert).size());
+                error->accept();
+                QTimer::singleShot(50, dlg, [dlg] { dlg->findChild<QAbstractButton*>(QStringLiteral("bsSkinButton2"))->click(); });
+            });
+            poll->start(20);
+            dlg->findChild<QAbstractButton*>(QStringLiteral("bsSkinButton1"))->click();
+        });
+        QCOMPARE(m_showDlg(), 0);
+        QCOMPARE(during, QStringList({QStringLiteral("確定"), QStringLiteral("尋找於："), QStringLiteral("放大")}));
+        QCOMPARE(box.button, QStringLiteral("確定"));
+        QCOMPARE(box.buttonName, QStringLiteral("確定"));
+        QCOMPARE(box.role, QAccessible::AlertMessage);
+        QVERIFY2(box.description.startsWith(QStringLiteral("Driver/Connection Registry File '")), qPrintable(box.description));
+        QCOMPARE(box.focused, 1);
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("Host OK"));
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+        QVERIFY(QCoreApplication::removeTranslator(&host));
     }
 
     // Two copies of the library, loaded from two paths, each with its own dialog open at once: each

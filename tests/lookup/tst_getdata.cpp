@@ -5,6 +5,7 @@
 #include "data/Statements.h"
 #include "lookup/Getdata.h"
 #include "tests/fixture/Accessible.h"
+#include "tests/fixture/Dialogs.h"
 #include "tests/fixture/Fixture.h"
 #include "tests/fixture/ModelTester.h"
 #include "tests/fixture/PaintedText.h"
@@ -30,6 +31,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -260,6 +262,7 @@ private Q_SLOTS:
     void hostileNames();
     void figuresAndTextsNeverShowCut();
     void screenReaderHearsTheGridAsPainted();
+    void screenReaderFindsWhatIsShown();
 
 private:
     // SQL through isql. An embedded database admits one process at a time, so our connection lets
@@ -1146,6 +1149,76 @@ void TestGetdata::screenReaderHearsTheGridAsPainted()
         QCOMPARE(fixture::columnHeaders(table), titles);
         QCOMPARE(table->tableInterface()->rowCount(), dlg->CDS_Query->recordCount());
         QCOMPARE(table->tableInterface()->selectedRows(), QList<int>{dlg->CDS_Query->recNo()});
+    });
+}
+
+// The dialog as a screen reader finds it: it opens on the field chooser, named by its label; the
+// search box and the table have names; the buttons are named without their keys; the hidden
+// navigator and field list are not there; its message box is an alert with one focused object.
+void TestGetdata::screenReaderFindsWhatIsShown()
+{
+    AccountList list;
+    TFrmgetdata* d = list.createDialog();
+    runDialog(d, [&](TFrmgetdata* dlg) {
+        auto* chooser = part<QComboBox>(dlg, "ComboBox1");
+        QVERIFY(chooser->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == chooser);
+        QAccessibleInterface* chooserIface = QAccessible::queryAccessibleInterface(chooser);
+        QCOMPARE(chooserIface->role(), QAccessible::ComboBox);
+        QCOMPARE(chooserIface->text(QAccessible::Name), QStringLiteral("搜尋欄位選擇"));
+        const auto labelledBy = chooserIface->relations(QAccessible::Label);
+        QCOMPARE(labelledBy.size(), 1);
+        QCOMPARE(labelledBy.at(0).first->object(), part<QLabel>(dlg, "Label1"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(chooser->lineEdit())->text(QAccessible::Name),
+                 QStringLiteral("搜尋欄位選擇"));
+        const QList<QPair<const char*, QString>> named = {{"Edit1", QStringLiteral("搜尋文字")},
+                                                          {"DBGrid1", QStringLiteral("資料清單")},
+                                                          {"RadioGroup1", QStringLiteral("比對方式")},
+                                                          {"BTCMDOK", QStringLiteral("確定")},
+                                                          {"BDCMDNOT", QStringLiteral("取消")},
+                                                          {"SpeedButton1", QStringLiteral("開始尋找")},
+                                                          {"SpeedButton2", QStringLiteral("條件重設")}};
+        for (const auto& [name, expected] : named)
+            QCOMPARE(QAccessible::queryAccessibleInterface(part<QWidget>(dlg, name))->text(QAccessible::Name), expected);
+
+        // Everything there is shown and has a size (the chooser's list pops up from it, the grid's
+        // cells scroll into view), and nothing speaks English.
+        QAccessibleInterface* root = QAccessible::queryAccessibleInterface(dlg);
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(part<QWidget>(dlg, "DBGrid1"));
+        QList<QObject*> objects;
+        for (QAccessibleInterface* i : fixture::accessibleTree(root)) {
+            objects << i->object();
+            bool inside = false;
+            for (QAccessibleInterface* p = i->parent(); p; p = p->parent())
+                inside = inside || p == chooserIface || p == table;
+            if (inside)
+                continue;
+            QVERIFY2(!i->state().invisible, qPrintable(i->text(QAccessible::Name)));
+            QVERIFY2(!i->rect().isEmpty(), qPrintable(i->text(QAccessible::Name)));
+            for (const QString& text : {i->text(QAccessible::Name), i->text(QAccessible::Description)})
+                QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(text));
+        }
+        QVERIFY(!objects.contains(part<QWidget>(dlg, "DBNavigator1")));
+        QVERIFY(!objects.contains(part<QWidget>(dlg, "ComboBox2")));
+
+        // The plain message box.
+        struct {
+            QAccessible::Role role = QAccessible::NoRole;
+            QString description;
+            int focused = -1;
+        } box;
+        fixture::whenModal(QStringLiteral("PlainMessageBox"), [&](QWidget* w) {
+            if (!QTest::qWaitForWindowActive(w))
+                return;
+            QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(w);
+            box.role = alert->role();
+            box.description = alert->text(QAccessible::Description);
+            box.focused = int(fixture::focusedIn(alert).size());
+            static_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+        });
+        QTest::mouseClick(part<QToolButton>(dlg, "SpeedButton1"), Qt::LeftButton);
+        QCOMPARE(box.role, QAccessible::AlertMessage);
+        QCOMPARE(box.description, NoFieldChosen);
+        QCOMPARE(box.focused, 1);
     });
 }
 

@@ -36,7 +36,7 @@ grep -qE 'tst_|bench_|fixture' "$OUT/contents.txt" && e2e_fail "tests or benchma
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "package: Depends: $depends"
-for d in libc6 libqt6core6 libqt6widgets6 libqt6sql6 libqt6printsupport6 libfbclient2 fonts-arphic-uming; do
+for d in libc6 libqt6core6 libqt6widgets6 libqt6sql6 libqt6printsupport6 libfbclient2 fonts-arphic-uming qt6-translations-l10n; do
   grep -qE "(^|, )$d( |,|$)" <<<"$depends" || e2e_fail "Depends lacks $d: $depends"
 done
 

@@ -13,6 +13,7 @@
 #include "tests/fixture/PaintCount.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
@@ -118,6 +119,9 @@ private Q_SLOTS:
     void buttonNeverDefault_data();
     void buttonNeverDefault();
     void buttonStatesLookDifferent();
+
+    void readOnlyEditIsNotEditable();
+    void panelShowsOnlyWhatIsShown();
 };
 
 void TestSkin::storedSkin()
@@ -584,6 +588,40 @@ void TestSkin::buttonStatesLookDifferent()
     QVERIFY(focused != normal); // the focus ring shows
     QVERIFY(down != focused);
     QVERIFY(disabled != normal);
+}
+
+// Read-only for assistive tools too, whenever it becomes so, its text still there to read.
+void TestSkin::readOnlyEditIsNotEditable()
+{
+    SkinEdit edit;
+    edit.setText(QStringLiteral("銷貨收入"));
+    edit.setAccessibleName(QStringLiteral("科目名稱"));
+    const auto state = [&] { return QAccessible::queryAccessibleInterface(&edit)->state(); };
+    QVERIFY(state().editable);
+    QVERIFY(!state().readOnly);
+    edit.setReadOnly(true);
+    QVERIFY(state().readOnly);
+    QVERIFY(!state().editable);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&edit);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("科目名稱"));
+    QCOMPARE(iface->textInterface()->text(0, 4), QStringLiteral("銷貨收入"));
+    QCOMPARE(iface->editableTextInterface(), nullptr);
+    edit.setReadOnly(false);
+    QVERIFY(state().editable);
+    QVERIFY(QAccessible::queryAccessibleInterface(&edit)->editableTextInterface());
+}
+
+// A panel inside a window is a panel, not a window; what it hides is not there.
+void TestSkin::panelShowsOnlyWhatIsShown()
+{
+    SkinPanel panel;
+    auto* shown = new SkinButton(QStringLiteral("查詢"), &panel);
+    auto* hidden = new SkinButton(QStringLiteral("離開"), &panel);
+    hidden->hide();
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&panel);
+    QCOMPARE(iface->role(), QAccessible::Pane);
+    QCOMPARE(iface->childCount(), 1);
+    QCOMPARE(iface->child(0)->object(), shown);
 }
 
 FIXTURE_TEST_MAIN(TestSkin)

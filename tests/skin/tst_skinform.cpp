@@ -8,6 +8,7 @@
 #include "toolkit/skin/SkinForm.h"
 #include "toolkit/skin/SkinMessage.h"
 
+#include "tests/fixture/Accessible.h"
 #include "tests/fixture/Fixture.h"
 
 #include <QAbstractButton>
@@ -664,12 +665,32 @@ void TestSkinForm::messageDlg()
         QString title;
         QStringList buttons;
         QString focus;
+        // What a screen reader finds: the alert, its name and message, the objects with the focus,
+        // the buttons' names, anything there that is not shown.
+        QAccessible::Role role = QAccessible::NoRole;
+        QString name;
+        QString description;
+        QStringList focused;
+        QStringList buttonNames;
+        int invisible = 0;
     } seen;
+    fixture::AccessibleEvents heard;
     whenModal(QStringLiteral("SkinMessageBox"), [&](QWidget* box) {
         seen.found = true;
         if (!QTest::qWaitForWindowActive(box))
             return;
         seen.title = box->windowTitle();
+        QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(box);
+        seen.role = alert->role();
+        seen.name = alert->text(QAccessible::Name);
+        seen.description = alert->text(QAccessible::Description);
+        for (QAccessibleInterface* i : fixture::focusedIn(alert))
+            seen.focused << i->text(QAccessible::Name);
+        for (QAccessibleInterface* i : fixture::accessibleTree(alert)) {
+            seen.invisible += i->state().invisible ? 1 : 0;
+            if (i->role() == QAccessible::Button && qobject_cast<SkinButton*>(i->object()))
+                seen.buttonNames << i->text(QAccessible::Name);
+        }
         for (const QString& name : {QStringLiteral("buttonYes"), QStringLiteral("buttonNo"), QStringLiteral("buttonOK"),
                                     QStringLiteral("buttonCancel")}) {
             if (auto* b = box->findChild<SkinButton*>(name); b && !b->isHidden())
@@ -701,6 +722,22 @@ void TestSkinForm::messageDlg()
     QCOMPARE(seen.title, caption);
     QCOMPARE(seen.buttons, shown);
     QCOMPARE(seen.focus, focus);
+    // Heard as an alert with its caption and message, once; one object has the focus, the first
+    // button; the buttons without their keys; nothing hidden is there.
+    QCOMPARE(seen.role, QAccessible::AlertMessage);
+    QCOMPARE(seen.name, caption);
+    QCOMPARE(seen.description, QStringLiteral("要繼續嗎?"));
+    const QMap<QString, QString> names{{"buttonYes", "是"}, {"buttonNo", "否"}, {"buttonOK", "確定"}, {"buttonCancel", "取消"}};
+    QCOMPARE(seen.focused, QStringList{names.value(focus)});
+    QStringList expectedNames;
+    for (const QString& b : shown)
+        expectedNames << names.value(b);
+    QCOMPARE(seen.buttonNames, expectedNames);
+    QCOMPARE(seen.invisible, 0);
+    int alerts = 0;
+    for (const auto& e : heard.of(QAccessible::Alert))
+        alerts += e.role == QAccessible::AlertMessage && e.name == caption ? 1 : 0;
+    QCOMPARE(alerts, 1);
 }
 
 void TestSkinForm::messageUsesSkin()

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QRegion>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSet>
@@ -197,6 +198,8 @@ private Q_SLOTS:
     void longTitlesAreElided();
     void screenReaderHearsWhatIsPainted();
     void screenReaderFollowsTheShape();
+    void focusIsHeardOnlyWhereTheKeysAre();
+    void changedValuesAreHeardAsValues();
     void changesRepaintTheirRowsOnly();
     void nothingKeptPerRecord();
 };
@@ -754,6 +757,80 @@ void TestDBGrid::screenReaderFollowsTheShape()
     QCOMPARE(table->tableInterface()->rowCount(), 0);
     QCOMPARE(table->childCount(), 3);
     QCOMPARE(table->child(1)->text(QAccessible::Name), QStringLiteral("CODE"));
+}
+
+// A cursor moved while the focus is elsewhere moves no focus; with the focus in the grid, the new
+// cell is heard, and so is the current cell when the focus comes into the grid, after the grid.
+void TestDBGrid::focusIsHeardOnlyWhereTheKeysAre()
+{
+    QWidget window;
+    auto* elsewhere = new QLineEdit(&window);
+    Bound b(5);
+    b.grid->setParent(&window);
+    b.grid->move(0, 30);
+    window.resize(320, 240);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    elsewhere->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(elsewhere->hasFocus());
+
+    fixture::AccessibleEvents heard;
+    // As a query does: through every record, and a value written in each.
+    b.table->first();
+    while (!b.table->eof()) {
+        b.table->edit();
+        b.table->field(1)->setAsFloat(b.table->recNo() * 10.0);
+        b.table->post();
+        b.table->next();
+    }
+    QCOMPARE(heard.of(QAccessible::Focus).size(), 0);
+
+    b.table->first();
+    b.grid->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(heard.of(QAccessible::Focus).size(), 2);
+    QTest::qWait(20);
+    QList<fixture::AccessibleEvents::Event> focus = heard.of(QAccessible::Focus);
+    QCOMPARE(focus.size(), 2);
+    QCOMPARE(focus.at(0).role, QAccessible::Table);
+    QCOMPARE(focus.at(1).role, QAccessible::Cell);
+    QCOMPARE(focus.at(1).name, QStringLiteral("C000"));
+
+    heard.clear();
+    QTest::keyClick(b.grid.get(), Qt::Key_Down);
+    focus = heard.of(QAccessible::Focus);
+    QCOMPARE(focus.size(), 1);
+    QCOMPARE(focus.at(0).name, QStringLiteral("C001"));
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(b.grid.get());
+    QCOMPARE(table->focusChild()->text(QAccessible::Name), QStringLiteral("C001"));
+    b.grid->setParent(nullptr);
+}
+
+// A value written into a record is heard as that cell's new value (and name), not as the focus;
+// a figure's cell has its number as its value.
+void TestDBGrid::changedValuesAreHeardAsValues()
+{
+    Bound b(5);
+    QVERIFY(QTest::qWaitForWindowExposed(b.grid.get()));
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(b.grid.get());
+    QAccessibleInterface* amount = table->tableInterface()->cellAt(3, 1);
+    QVERIFY(amount->valueInterface());
+    QCOMPARE(amount->valueInterface()->currentValue().toDouble(), 4.5);
+    QCOMPARE(table->tableInterface()->cellAt(3, 0)->valueInterface(), nullptr);
+
+    b.table->setRecNo(3);
+    fixture::AccessibleEvents heard;
+    b.table->edit();
+    b.table->field(1)->setAsFloat(-1234.5);
+    b.table->post();
+    QCOMPARE(heard.of(QAccessible::Focus).size(), 0);
+    const QList<fixture::AccessibleEvents::Event> values = heard.of(QAccessible::ValueChanged);
+    QCOMPARE(values.size(), 1);
+    QCOMPARE(values.at(0).name, toolkit::floatToStr(-1234.5));
+    QCOMPARE(amount->valueInterface()->currentValue().toDouble(), -1234.5);
+    QStringList names;
+    for (const auto& e : heard.of(QAccessible::NameChanged))
+        names << e.name;
+    QVERIFY2(names.contains(toolkit::floatToStr(-1234.5)), qPrintable(names.join(u',')));
 }
 
 // A changed value, a moved cursor and the edit state repaint the rows concerned, not the grid.

@@ -81,6 +81,8 @@ modules_from_site() {
 }
 
 library=$(winpath "$SITE/Vantrel.dll")
+# Qt's own texts in the dialog's language come with the folder.
+[ -s "$SITE/translations/qtbase_zh_TW.qm" ] || e2e_fail "the site folder has no translations\\qtbase_zh_TW.qm"
 
 start_host "$PROGRAM/vantrel-host.exe" --modules "$library"
 dialog by-name

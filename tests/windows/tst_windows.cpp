@@ -143,7 +143,7 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(content);
         f.close();
-        QCOMPARE(toolkit::DatabaseFile::problem(path), QStringLiteral("'%1' is not a database file").arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(toolkit::DatabaseFile::problem(path), QStringLiteral("「%1」不是資料庫檔案").arg(QDir::toNativeSeparators(path)));
     }
 };
 

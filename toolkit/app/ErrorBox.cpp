@@ -1,5 +1,7 @@
 #include "toolkit/app/ErrorBox.h"
 
+#include "toolkit/app/Accessibility.h"
+
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -28,6 +30,7 @@ void showErrorBox(QWidget* parent, const QString& message)
                     QMessageBox::Ok, top);
     box.setObjectName(QStringLiteral("ErrorBox"));
     box.setTextInteractionFlags(Qt::TextSelectableByMouse); // the user can copy the server's message
+    toolkit::accessibility::makeAlert(&box);
     box.exec();
 }
 

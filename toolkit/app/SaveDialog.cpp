@@ -10,11 +10,13 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <cerrno>
+#include <system_error>
+
 #ifdef Q_OS_WIN
 #include <io.h>
 #include <windows.h>
 #elif defined(Q_OS_UNIX)
-#include <cerrno>
 #include <unistd.h>
 #endif
 
@@ -136,9 +138,49 @@ QString SaveDialog::defaultFolder()
     return QDir::homePath();
 }
 
+namespace {
+
+QString reasonInDialogLanguage(const QString& reason)
+{
+    if (reason.isEmpty())
+        return QStringLiteral("未知錯誤");
+    struct Known {
+        int code;
+        const char16_t* text;
+    };
+    // What a save can meet; the four that Qt translates itself are said as its translation says them.
+    static const Known known[] = {
+        {int(std::errc::no_such_file_or_directory), u"找不到該檔案或目錄"},
+        {int(std::errc::permission_denied), u"權限不足"},
+        {int(std::errc::no_space_on_device), u"裝置上已無空間"},
+        {int(std::errc::too_many_files_open), u"開啟過多檔案"},
+        {int(std::errc::operation_not_permitted), u"不允許此操作"},
+        {int(std::errc::read_only_file_system), u"檔案系統是唯讀的"},
+        {int(std::errc::is_a_directory), u"這是一個資料夾"},
+        {int(std::errc::not_a_directory), u"路徑中有一項不是資料夾"},
+        {int(std::errc::filename_too_long), u"檔案名稱太長"},
+        {int(std::errc::io_error), u"輸入/輸出錯誤"},
+        {int(std::errc::file_too_large), u"檔案太大"},
+        {int(std::errc::device_or_resource_busy), u"裝置或資源忙碌中"},
+        {int(std::errc::text_file_busy), u"檔案正在使用中"},
+        {int(std::errc::file_exists), u"檔案已存在"},
+        {int(std::errc::too_many_symbolic_link_levels), u"符號連結的層數過多"},
+        {int(std::errc::cross_device_link), u"無法跨裝置搬移檔案"},
+#if defined(EDQUOT)
+        {EDQUOT, u"已超過磁碟配額"},
+#endif
+    };
+    for (const Known& k : known)
+        if (reason == QString::fromLocal8Bit(std::generic_category().message(k.code)))
+            return QString::fromUtf16(k.text);
+    return reason;
+}
+
+} // namespace
+
 QString SaveDialog::writeError(const QString& path, const QString& reason)
 {
-    return QStringLiteral("無法儲存「%1」：%2").arg(QDir::toNativeSeparators(path), reason);
+    return QStringLiteral("無法儲存「%1」：%2").arg(QDir::toNativeSeparators(path), reasonInDialogLanguage(reason));
 }
 
 bool SaveDialog::writeFile(const QString& path, const std::function<bool(QIODevice*, QString*)>& write, QString* error)

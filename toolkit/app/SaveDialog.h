@@ -29,7 +29,9 @@ public:
     static QString fileName(const QString& name);
     // Where the first dialog of a session opens: the user's documents, else the home folder.
     static QString defaultFolder();
-    // What the error box says when a file could not be written.
+    // What the error box says when a file could not be written. The reason is said in the dialog's
+    // language: where Qt passes on the C library's words for a system error, they are put in
+    // Traditional Chinese (Qt's own words come from its translation while the dialog runs).
     static QString writeError(const QString& path, const QString& reason);
     // Writes path through write (false and *reason when it fails), beside the file and put in its
     // place once every byte is on the disk (flushed and synced, a refused byte being a failure even

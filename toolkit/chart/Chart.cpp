@@ -8,6 +8,7 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -296,6 +297,8 @@ void Chart::seriesDestroyed(QObject* object)
 void Chart::invalidate()
 {
     m_layout.reset();
+    // The current point stays where it was while there is one there.
+    m_current = std::min(m_current, pointCount() - 1);
     update();
     if (QAccessible::isActive()) {
         QAccessibleEvent ev(this, QAccessible::ObjectReorder);
@@ -338,6 +341,83 @@ QRectF Chart::pointArea(int series, int i) const
         bar.adjust(0, -grow, 0, grow);
     }
     return bar.united(markRect(series, i));
+}
+
+QRectF Chart::paintedBarRect(int series, int i) const
+{
+    const QRectF bar = barRect(series, i);
+    if (bar.isNull() || bar.height() > 0)
+        return bar;
+    return QRectF(bar.left(), layout().zeroRow, bar.width(), 1);
+}
+
+int Chart::pointCount() const
+{
+    int n = 0;
+    for (const BarSeries* s : m_series)
+        n += s->count();
+    return n;
+}
+
+void Chart::setCurrentPoint(int index)
+{
+    index = std::clamp(index, -1, pointCount() - 1);
+    if (index == m_current)
+        return;
+    update(currentBarArea());
+    m_current = index;
+    update(currentBarArea());
+    if (hasFocus())
+        announceCurrentPoint();
+}
+
+QRect Chart::currentBarArea() const
+{
+    int s = 0;
+    int i = 0;
+    if (!ChartAccessible::locate(this, m_current, &s, &i))
+        return QRect();
+    const QRectF bar = paintedBarRect(s, i);
+    return bar.isNull() ? QRect() : bar.toAlignedRect().adjusted(-3, -3, 3, 3);
+}
+
+void Chart::announceCurrentPoint()
+{
+    if (!QAccessible::isActive() || m_current < 0)
+        return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(m_current);
+    QAccessible::updateAccessibility(&event);
+}
+
+void Chart::keyPressEvent(QKeyEvent* e)
+{
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    const int last = pointCount() - 1;
+    if (mods != Qt::NoModifier || last < 0) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    switch (e->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        setCurrentPoint(m_current < 0 ? last : std::max(m_current - 1, 0));
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        setCurrentPoint(m_current < 0 ? 0 : std::min(m_current + 1, last));
+        break;
+    case Qt::Key_Home:
+        setCurrentPoint(0);
+        break;
+    case Qt::Key_End:
+        setCurrentPoint(last);
+        break;
+    default:
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    e->accept();
 }
 
 int Chart::pointAt(const QPointF& pos, int* series) const
@@ -948,10 +1028,12 @@ void Chart::paintEvent(QPaintEvent* e)
     }
 
     if (hasFocus()) {
-        // Where the keyboard is: a dotted frame just inside the edge.
+        // Where the keyboard is: a dotted frame just inside the edge, and round the current bar.
         p.setPen(QPen(textColor(), 1, Qt::DotLine));
         p.setBrush(Qt::NoBrush);
         p.drawRect(rect().adjusted(1, 1, -2, -2));
+        if (const QRect bar = currentBarArea(); !bar.isNull())
+            p.drawRect(bar.adjusted(0, 0, -1, -1));
     }
 }
 
@@ -959,6 +1041,15 @@ void Chart::focusInEvent(QFocusEvent* e)
 {
     update();
     QWidget::focusInEvent(e);
+    // After Qt has told assistive tools the chart has the focus: then the bar the keys are on, once.
+    if (!m_announcing) {
+        m_announcing = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_announcing = false;
+            if (hasFocus())
+                announceCurrentPoint();
+        }, Qt::QueuedConnection);
+    }
 }
 
 void Chart::focusOutEvent(QFocusEvent* e)

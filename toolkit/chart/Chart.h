@@ -57,6 +57,8 @@ public:
     QRectF markRect(int series, int i) const;
     // What a point covers for pointing: its bar, at least a thin strip around the zero line, and its mark.
     QRectF pointArea(int series, int i) const;
+    // The bar as painted: a zero value's is the one-pixel line on the zero line. Null when not drawn.
+    QRectF paintedBarRect(int series, int i) const;
     // The centre of the zero line's pixel row.
     double zeroLineY() const;
     QRectF plotRect() const;
@@ -71,6 +73,14 @@ public:
     // The chart as on screen (without the focus frame): its size, dpr device pixels a pixel.
     QImage toImage(qreal dpr = 1) const;
 
+    // The points of all series in turn, as assistive tools count them.
+    int pointCount() const;
+    // The point the keys are on while the chart has the focus (-1: none yet). The arrow keys step
+    // to the previous and next point, Home and End to the first and last; assistive tools hear the
+    // point as the focused child of the chart.
+    int currentPoint() const { return m_current; }
+    void setCurrentPoint(int index);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -81,6 +91,7 @@ protected:
     void changeEvent(QEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     struct Layout;
@@ -118,6 +129,9 @@ private:
     // A text laid out in the chart's font, kept for the next layouts that show it again.
     const QStaticText& preparedText(const QString& text) const;
     int textWidth(const QString& text) const;
+    void announceCurrentPoint();
+    // The current point's bar, for the focus mark; null when there is none.
+    QRect currentBarArea() const;
 
     QList<BarSeries*> m_series;
     QStringList m_title;
@@ -125,6 +139,8 @@ private:
     bool m_gradientVisible = true;
     bool m_backWallBrushClear = false;
     int m_reservedPoints = 0;
+    int m_current = -1;
+    bool m_announcing = false; // the current point is to be heard once the focus has come
     mutable std::unique_ptr<Layout> m_layout;
     QPixmap m_static;
     std::unique_ptr<StaticKey> m_staticKey;

@@ -78,14 +78,24 @@ int ChartAccessible::indexOfChild(const QAccessibleInterface* child) const
 
 QAccessibleInterface* ChartAccessible::childAt(int x, int y) const
 {
-    int s = -1;
-    const int i = chart()->pointAt(chart()->mapFromGlobal(QPoint(x, y)), &s);
-    if (i < 0)
+    // The bar whose area holds the point, as the children report their areas.
+    const QPointF at = chart()->mapFromGlobal(QPoint(x, y));
+    int index = 0;
+    for (int s = 0; s < chart()->seriesCount(); ++s) {
+        for (int i = 0; i < chart()->series(s)->count(); ++i, ++index) {
+            const QRectF bar = chart()->paintedBarRect(s, i).toAlignedRect();
+            if (!bar.isNull() && bar.contains(at))
+                return child(index);
+        }
+    }
+    return nullptr;
+}
+
+QAccessibleInterface* ChartAccessible::focusChild() const
+{
+    if (!chart()->hasFocus())
         return nullptr;
-    int index = i;
-    for (int k = 0; k < s; ++k)
-        index += chart()->series(k)->count();
-    return child(index);
+    return child(chart()->currentPoint());
 }
 
 QString ChartAccessible::text(QAccessible::Text t) const

@@ -7,7 +7,8 @@ namespace toolkit {
 
 class Chart;
 
-// The chart for assistive tools: one child per bar, all series in turn.
+// The chart for assistive tools: one child per bar, all series in turn; while the chart has the
+// focus, the bar the keys are on is its focused child.
 class ChartAccessible : public QAccessibleWidget {
 public:
     explicit ChartAccessible(Chart* chart);
@@ -20,6 +21,7 @@ public:
     QAccessibleInterface* child(int index) const override;
     int indexOfChild(const QAccessibleInterface* child) const override;
     QAccessibleInterface* childAt(int x, int y) const override;
+    QAccessibleInterface* focusChild() const override;
     QString text(QAccessible::Text t) const override;
 
     // The series and point of child index; false when there is none.

@@ -79,9 +79,8 @@ QString ChartBarAccessible::text(QAccessible::Text t) const
     case QAccessible::Name:
         return series->label(i);
     case QAccessible::Value:
-        return series->markText(i);
     case QAccessible::Description:
-        return series->toolTip(i);
+        return series->markText(i);
     default:
         return QString();
     }
@@ -97,7 +96,7 @@ QRect ChartBarAccessible::rect() const
     int i = 0;
     if (!locate(&s, &i))
         return QRect();
-    const QRect r = m_chart->pointArea(s, i).toAlignedRect();
+    const QRect r = m_chart->paintedBarRect(s, i).toAlignedRect();
     if (r.isNull())
         return QRect();
     return QRect(m_chart->mapToGlobal(r.topLeft()), r.size());
@@ -114,8 +113,13 @@ QAccessible::State ChartBarAccessible::state() const
     st.readOnly = true;
     int s = 0;
     int i = 0;
-    if (!locate(&s, &i) || !m_chart->isVisible() || m_chart->barRect(s, i).isNull())
+    if (!locate(&s, &i) || !m_chart->isVisible() || m_chart->barRect(s, i).isNull()) {
         st.invisible = true;
+        return st;
+    }
+    // The arrow keys step through the bars while the chart has the focus.
+    st.focusable = true;
+    st.focused = m_chart->hasFocus() && m_chart->currentPoint() == m_index;
     return st;
 }
 

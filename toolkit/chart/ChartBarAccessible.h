@@ -7,7 +7,8 @@ namespace toolkit {
 
 class Chart;
 
-// One bar of a chart: name = its label, value = its mark text, description = its tooltip.
+// One bar of a chart: name = its label, value and description = its mark text, so that a screen
+// reader says the month and the amount once each. Its area is the bar as painted.
 class ChartBarAccessible : public QAccessibleInterface {
 public:
     ChartBarAccessible(Chart* chart, int index);

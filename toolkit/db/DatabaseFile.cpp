@@ -1,6 +1,5 @@
 #include "toolkit/db/DatabaseFile.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,11 +16,6 @@ namespace toolkit {
 
 namespace {
 
-QString tr(const char* s)
-{
-    return QCoreApplication::translate("toolkit::SqlConnection", s);
-}
-
 // Firebird's page header: the page type is the first byte; the database header page (page 0)
 // keeps the page size and the on-disk structure version after the 16-byte page header, and page 1
 // is always the first page inventory page.
@@ -35,7 +29,7 @@ constexpr qint64 kMaxPageSize = 32768;
 
 QString notADatabase(const QString& path)
 {
-    return tr("'%1' is not a database file").arg(QDir::toNativeSeparators(path));
+    return QStringLiteral("「%1」不是資料庫檔案").arg(QDir::toNativeSeparators(path));
 }
 
 // Reads size bytes at offset; false when the file could not be read there (the engine then
@@ -131,7 +125,7 @@ QString DatabaseFile::problem(const QString& path)
     if (got < 1)
         return notADatabase(path);
     if (type != kInventoryPageType)
-        return tr("'%1' is damaged: its header gives a page size of %2 bytes, which does not match its pages")
+        return QStringLiteral("「%1」已損壞：檔頭記載的頁面大小 %2 位元組與檔案的頁面不符")
             .arg(QDir::toNativeSeparators(path))
             .arg(pageSize);
     return QString();

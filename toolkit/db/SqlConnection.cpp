@@ -29,14 +29,15 @@ QString tr(const char* s)
     return QCoreApplication::translate("toolkit::SqlConnection", s);
 }
 
+// The access layer's own messages keep its words; those of ours are in the dialog's language.
 QString fileError(const QString& path, IniFile::Status status)
 {
     const QString shown = QDir::toNativeSeparators(path);
     if (status == IniFile::Status::NotFound)
         return tr("Driver/Connection Registry File '%1' not found").arg(shown);
     if (status == IniFile::Status::TooLarge)
-        return tr("Driver/Connection Registry File '%1' is too large").arg(shown);
-    return tr("Driver/Connection Registry File '%1' cannot be read").arg(shown);
+        return QStringLiteral("定義檔「%1」太大，無法讀取").arg(shown);
+    return QStringLiteral("定義檔「%1」無法讀取").arg(shown);
 }
 
 IniFile loadIni(const QString& path)
@@ -91,8 +92,8 @@ void SqlConnection::locateDefinitions()
     if (settings.status() != IniFile::Status::Ok && settings.status() != IniFile::Status::NotFound) {
         const QString shown = QDir::toNativeSeparators(settings.file());
         m_settingsError = settings.status() == IniFile::Status::TooLarge
-                              ? tr("Settings file '%1' is too large").arg(shown)
-                              : tr("Settings file '%1' cannot be read").arg(shown);
+                              ? QStringLiteral("設定檔「%1」太大，無法讀取").arg(shown)
+                              : QStringLiteral("設定檔「%1」無法讀取").arg(shown);
     }
     m_connectionsFile = settings.connectionsFile();
     if (m_connectionsFile.isEmpty())
@@ -143,7 +144,7 @@ int SqlConnection::secondsParam(const QString& name, int fallback) const
     bool ok = false;
     const int seconds = text.toInt(&ok);
     if (!ok || seconds < 1 || seconds > 3600)
-        throw Error(tr("Invalid %1 value").arg(name));
+        throw Error(QStringLiteral("%1 的值無效：應為 1 到 3600 的秒數").arg(name));
     return seconds;
 }
 
@@ -154,7 +155,7 @@ QString SqlConnection::connectOptions(const QString& driverKey) const
         if (value.isEmpty())
             return;
         if (value.contains(QLatin1Char(';')))
-            throw Error(tr("Invalid %1 value").arg(key));
+            throw Error(QStringLiteral("%1 的值無效").arg(key));
         options << key + QLatin1Char('=') + value;
     };
     const QString role = param(QStringLiteral("RoleName"));
@@ -175,7 +176,7 @@ QString SqlConnection::connectOptions(const QString& driverKey) const
 
 QString SqlConnection::noAnswerMessage(int seconds)
 {
-    return tr("The database server did not answer within %1 seconds").arg(seconds);
+    return QStringLiteral("資料庫伺服器在 %1 秒內沒有回應").arg(seconds);
 }
 
 void SqlConnection::open()
@@ -257,7 +258,7 @@ QString SqlConnection::databaseToOpen() const
         throw Error(tr("Missing Database property"));
     // The client would attach the part before the NUL, another database than the one named.
     if (database.contains(QChar(0)))
-        throw Error(tr("Database contains a NUL character"));
+        throw Error(QStringLiteral("Database 含有 NUL 字元"));
     return database;
 }
 
@@ -287,7 +288,7 @@ void SqlConnection::attach(QSqlDriver* driver, const QString& database, const QS
             if (failure.isEmpty())
                 failure = e.driverText().trimmed();
             if (failure.isEmpty())
-                failure = tr("Unable to connect to the database");
+                failure = QStringLiteral("無法連線到資料庫");
             code = e.nativeErrorCode().toLongLong();
             if (ended) {
                 // The client's own words for it ("connection rejected by remote interface") mislead.

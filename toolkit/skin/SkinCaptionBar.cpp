@@ -1,5 +1,6 @@
 #include "toolkit/skin/SkinCaptionBar.h"
 
+#include "toolkit/app/Accessibility.h"
 #include "toolkit/app/Guard.h"
 #include "toolkit/skin/SkinForm.h"
 #include "toolkit/skin/SkinPaint.h"
@@ -22,6 +23,8 @@ SkinCaptionBar::SkinCaptionBar(SkinForm* skinForm, QWidget* form)
     setObjectName(QStringLiteral("captionBar"));
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The buttons a form does not have are hidden, and not there for assistive tools either.
+    accessibility::showShownChildrenOnly(this, QAccessible::Client);
 
     m_systemMenuButton = addButton(Glyph::SystemMenu, QStringLiteral("captionSystemMenu"));
     m_rollUpButton = addButton(Glyph::RollUp, QStringLiteral("captionRollUp"));

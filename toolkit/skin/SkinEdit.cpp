@@ -1,8 +1,9 @@
 #include "toolkit/skin/SkinEdit.h"
 
-#include <QInputMethodEvent>
-
+#include "toolkit/app/Accessibility.h"
 #include "toolkit/skin/SkinPaint.h"
+
+#include <QInputMethodEvent>
 
 #include <QPainter>
 
@@ -20,6 +21,8 @@ SkinEdit::SkinEdit(QWidget* parent, const QString& kind)
     setFrame(false);
     setAttribute(Qt::WA_Hover);
     SkinEdit::skinChanged();
+    // A read-only box is read-only for assistive tools too, not editable.
+    accessibility::reportReadOnly(this);
     // The length limit counts UTF-16 units and may cut a character beyond the BMP in half: the
     // stray half goes, so the box never holds text that is not text.
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -55,6 +58,13 @@ void SkinEdit::inputMethodEvent(QInputMethodEvent* event)
 }
 
 SkinEdit::~SkinEdit() = default;
+
+void SkinEdit::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ReadOnlyChange)
+        accessibility::readOnlyChanged(this);
+    QLineEdit::changeEvent(event);
+}
 
 void SkinEdit::updateTextMargins()
 {

@@ -20,6 +20,7 @@ protected:
     SkinEdit(QWidget* parent, const QString& kind);
 
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void skinChanged() override;
 

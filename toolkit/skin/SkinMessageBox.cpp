@@ -1,5 +1,6 @@
 #include "toolkit/skin/SkinMessageBox.h"
 
+#include "toolkit/app/Accessibility.h"
 #include "toolkit/app/Guard.h"
 #include "toolkit/skin/SkinButton.h"
 #include "toolkit/skin/SkinData.h"
@@ -117,6 +118,8 @@ SkinMessageBox::SkinMessageBox(const QString& text, SkinMessage::MessageType typ
     // The first button has the focus, as in the system's own boxes.
     if (!m_buttons.isEmpty())
         m_buttons.first().second->setFocus(Qt::OtherFocusReason);
+    // Heard as what it is: an alert, its caption and its message, its buttons without their keys.
+    accessibility::makeAlert(this, text);
 }
 
 SkinMessageBox::~SkinMessageBox() = default;
@@ -128,6 +131,15 @@ SkinButton* SkinMessageBox::button(SkinMessage::Button which) const
             return b;
     }
     return nullptr;
+}
+
+void SkinMessageBox::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent alert(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
 }
 
 void SkinMessageBox::reject()

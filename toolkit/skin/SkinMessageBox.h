@@ -40,6 +40,7 @@ public Q_SLOTS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QPixmap iconPixmap(SkinMessage::MessageType type, int size) const;

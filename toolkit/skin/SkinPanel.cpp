@@ -1,5 +1,6 @@
 #include "toolkit/skin/SkinPanel.h"
 
+#include "toolkit/app/Accessibility.h"
 #include "toolkit/skin/SkinPaint.h"
 
 #include <QPainter>
@@ -10,6 +11,8 @@ SkinPanel::SkinPanel(QWidget* parent)
     : QFrame(parent), SkinControl(this, QStringLiteral("panel"))
 {
     setFrameStyle(QFrame::NoFrame);
+    // A panel inside a window, not a window of its own ("frame"), and what it hides is not there.
+    accessibility::showShownChildrenOnly(this, QAccessible::Pane);
 }
 
 SkinPanel::~SkinPanel() = default;

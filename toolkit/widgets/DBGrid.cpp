@@ -306,7 +306,11 @@ void DBGrid::moveToRecord(int record)
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     // The rows repaint when the dataset's cursor follows (followCursor); the view repaints the cells.
-    QTableView::currentChanged(current, previous);
+    // Not QTableView's: it tells assistive tools the new cell has the focus, also while the focus
+    // is elsewhere and a query moves the cursor through the records.
+    QAbstractItemView::currentChanged(current, previous); // NOLINT(bugprone-parent-virtual-call): on purpose
+    if (hasFocus())
+        announceCurrentCell();
     if (m_syncing || !current.isValid() || !m_dataSet || !m_dataSet->active() || current.row() == m_dataSet->recNo())
         return;
     m_syncing = true;
@@ -622,8 +626,44 @@ void DBGrid::scrollContentsBy(int dx, int dy)
         followScrollBar();
 }
 
+void DBGrid::announceCurrentCell()
+{
+    const QModelIndex cur = currentIndex();
+    if (!QAccessible::isActive() || !cur.isValid() || !m_dataSet || model() != m_dataSet)
+        return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(DBGridAccessible::childIndex(this, cur.row(), cur.column()));
+    QAccessible::updateAccessibility(&event);
+}
+
+void DBGrid::announceChangedCells(const QModelIndex& topLeft, const QModelIndex& bottomRight)
+{
+    if (!QAccessible::isActive() || !topLeft.isValid() || !bottomRight.isValid() || topLeft.model() != model())
+        return;
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(this);
+    if (!table)
+        return;
+    // The cells in view: a changed value is told as a new value of its cell, never as the focus.
+    const int first = qMax(topLeft.row(), topRow());
+    const int last = qMin(bottomRight.row(), topRow() + recordsInView() - 1);
+    for (int r = first; r <= last; ++r) {
+        for (int c = topLeft.column(); c <= bottomRight.column(); ++c) {
+            QAccessibleInterface* cell = table->child(DBGridAccessible::childIndex(this, r, c));
+            if (!cell)
+                continue;
+            QAccessibleEvent name(cell, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&name);
+            if (QAccessibleValueInterface* value = cell->valueInterface()) {
+                QAccessibleValueChangeEvent changed(cell, value->currentValue());
+                QAccessible::updateAccessibility(&changed);
+            }
+        }
+    }
+}
+
 void DBGrid::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
 {
+    announceChangedCells(topLeft, bottomRight);
     if (topLeft == bottomRight && topLeft.isValid()) {
         QTableView::dataChanged(topLeft, bottomRight, roles);
         return;
@@ -771,6 +811,16 @@ void DBGrid::changeEvent(QEvent* event)
 void DBGrid::focusInEvent(QFocusEvent* event)
 {
     QTableView::focusInEvent(event);
+    // Assistive tools hear which cell the keys are on, once, after Qt has told them the grid has
+    // the focus.
+    if (!m_announcing) {
+        m_announcing = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_announcing = false;
+            if (hasFocus())
+                announceCurrentCell();
+        }, Qt::QueuedConnection);
+    }
     if (m_dataSet)
         updateRecord(m_dataSet->recNo());
 }

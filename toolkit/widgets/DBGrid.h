@@ -205,6 +205,9 @@ private:
     friend class GridColumn;
 
     void bindDataSet(DataSet* dataSet);
+    // For assistive tools: the current cell has the focus; these cells show new values.
+    void announceCurrentCell();
+    void announceChangedCells(const QModelIndex& topLeft, const QModelIndex& bottomRight);
     void dataSetReset();
     void followCursor(int row);
     void syncCurrentIndex(bool scroll);
@@ -258,6 +261,7 @@ private:
     bool m_readOnly = false;
     bool m_defaultDrawing = true;
     bool m_syncing = false;
+    bool m_announcing = false; // the current cell is to be heard once the focus has come
     bool m_applyingWidths = false;
     int m_activeRecord = -1;
     int m_markedRecord = -1; // the record last painted as the current one

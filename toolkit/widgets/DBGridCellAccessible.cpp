@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QWindow>
 
+#include <limits>
+
 namespace toolkit {
 
 DBGridCellAccessible::DBGridCellAccessible(DBGrid* grid, Kind kind, int record, int column)
@@ -167,7 +169,46 @@ void* DBGridCellAccessible::interface_cast(QAccessible::InterfaceType t)
 {
     if (t == QAccessible::TableCellInterface && m_kind == Kind::Cell)
         return static_cast<QAccessibleTableCellInterface*>(this);
+    if (t == QAccessible::ValueInterface && m_kind == Kind::Cell && isValid() && field() && isNumeric(field()->dataType()))
+        return static_cast<QAccessibleValueInterface*>(this);
     return nullptr;
+}
+
+const Field* DBGridCellAccessible::field() const
+{
+    const GridColumn* c = m_grid ? m_grid->column(m_column) : nullptr;
+    return c ? c->field() : nullptr;
+}
+
+QVariant DBGridCellAccessible::currentValue() const
+{
+    const Field* f = isValid() ? field() : nullptr;
+    const DataSet* ds = m_grid ? m_grid->dataSet() : nullptr;
+    if (!f || !ds || !isNumeric(f->dataType()))
+        return QVariant();
+    const QVariant v = ds->valueAt(m_record, f->index());
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return v.isNull() || !ok ? QVariant() : QVariant(d);
+}
+
+void DBGridCellAccessible::setCurrentValue(const QVariant&)
+{
+}
+
+QVariant DBGridCellAccessible::maximumValue() const
+{
+    return std::numeric_limits<double>::max();
+}
+
+QVariant DBGridCellAccessible::minimumValue() const
+{
+    return std::numeric_limits<double>::lowest();
+}
+
+QVariant DBGridCellAccessible::minimumStepSize() const
+{
+    return 0.0;
 }
 
 bool DBGridCellAccessible::isSelected() const

@@ -6,11 +6,15 @@
 namespace toolkit {
 
 class DBGrid;
+class Field;
 
 // One cell of a DBGrid for assistive tools: a data cell (its whole text, also where it shows
 // "###" or "…"), a column title, a record's indicator cell, or the corner above the indicators.
-// It reads the grid at its place each time, so it never holds a stale value.
-class DBGridCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
+// It reads the grid at its place each time, so it never holds a stale value. A cell of a numeric
+// field also has its number as its value, which assistive tools are told of when it changes.
+class DBGridCellAccessible : public QAccessibleInterface,
+                             public QAccessibleTableCellInterface,
+                             public QAccessibleValueInterface {
 public:
     enum class Kind { Cell, ColumnHeader, RowHeader, Corner };
 
@@ -44,7 +48,16 @@ public:
     int rowExtent() const override;
     QAccessibleInterface* table() const override;
 
+    // The value of a numeric cell; read only.
+    QVariant currentValue() const override;
+    void setCurrentValue(const QVariant& value) override;
+    QVariant maximumValue() const override;
+    QVariant minimumValue() const override;
+    QVariant minimumStepSize() const override;
+
 private:
+    const Field* field() const;
+
     QPointer<DBGrid> m_grid;
     Kind m_kind;
     int m_record;

@@ -2,7 +2,6 @@
 
 #include "toolkit/db/DataSource.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 
 namespace toolkit {
@@ -14,16 +13,15 @@ DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent)
     layout->setSpacing(0);
     const DBNavButton::NavAction actions[] = {DBNavButton::First, DBNavButton::Prior, DBNavButton::Next,
                                               DBNavButton::Last};
-    const char* const hints[] = {QT_TRANSLATE_NOOP("toolkit::DBNavigator", "First record"),
-                                 QT_TRANSLATE_NOOP("toolkit::DBNavigator", "Prior record"),
-                                 QT_TRANSLATE_NOOP("toolkit::DBNavigator", "Next record"),
-                                 QT_TRANSLATE_NOOP("toolkit::DBNavigator", "Last record")};
+    const char16_t* const hints[] = {u"首筆記錄", u"前筆記錄", u"次筆記錄", u"末筆記錄"};
     for (int i = 0; i < 4; ++i) {
         auto* b = new DBNavButton(this);
         b->setNavAction(actions[i]);
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         b->setCursor(Qt::ArrowCursor);
-        b->setToolTip(QCoreApplication::translate("toolkit::DBNavigator", hints[i]));
+        b->setToolTip(QString::fromUtf16(hints[i]));
+        // Glyphs only: the hint is what the button is called.
+        b->setAccessibleName(b->toolTip());
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         layout->addWidget(b);
         m_buttons[i] = b;
