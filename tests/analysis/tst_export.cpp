@@ -327,8 +327,9 @@ private Q_SLOTS:
             QCOMPARE(errors.messages().size(), 1);
             error = errors.messages().constFirst();
         }
-        QVERIFY2(error.startsWith(QStringLiteral("無法儲存「%1」：").arg(QDir::toNativeSeparators(path))), qPrintable(error));
-        QVERIFY2(error.contains(qt_error_string(ENOSPC)), qPrintable(error));
+        // The device's reason, in the dialog's language.
+        QCOMPARE(error, toolkit::SaveDialog::writeError(path, qt_error_string(ENOSPC)));
+        QVERIFY2(error.endsWith(QStringLiteral("裝置上已無空間")), qPrintable(error));
         QStringList left{QStringLiteral("filler")};
         if (replacing)
             left << name;

@@ -423,7 +423,8 @@ def run_dialog():
 def run_error():
     wait_for(app, "the host on the accessibility bus")
     dlg = main_dialog()
-    keys("Escape", "shift+Tab", "shift+Tab", "shift+Tab")
+    # Esc in the year box wraps to the grid; back from there: 離開, then 查詢.
+    keys("Escape", "shift+Tab", "shift+Tab")
     wait_for(lambda: only_focus_is(dlg, "push button", "查詢"), "the focus on 查詢")
     mark = len(EVENTS)
     keys("space")
