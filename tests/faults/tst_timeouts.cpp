@@ -206,8 +206,14 @@ bool nothingLeft(const QString& baseline)
         return now == baseline;
 #endif
     };
+#if defined(Q_OS_WIN)
+    // The system's pool threads (Wine's among them) end some seconds after their last work.
+    constexpr int settle = 15000;
+#else
+    constexpr int settle = 5000;
+#endif
     QString now;
-    for (int waited = 0; waited <= 5000; waited += 250) {
+    for (int waited = 0; waited <= settle; waited += 250) {
         now = resources();
         if (within(now))
             return true;
