@@ -334,18 +334,21 @@ private Q_SLOTS:
         const QImage shot = grid->grab().toImage();
         const QFontMetrics fm(grid->column(1)->font(), grid->viewport());
         const int inner = grid->columnWidth(1) - 1 - 4;
-        int whole = 0;
+        QStringList whole;
         for (int r = 0; r < 12; ++r) {
             const QString text = grid->model()->index(r, 1).data().toString();
             const bool fits = fm.horizontalAdvance(text) <= inner;
-            whole += fits;
+            if (fits)
+                whole << text;
             const QString shown = fits ? text : QString(inner / fm.horizontalAdvance(QLatin1Char('#')), QLatin1Char('#'));
             QVERIFY2(shot == monthCellAs(grid, shot, r, shown), qPrintable(QStringLiteral("month %1 not painted as %2").arg(r + 1).arg(shown)));
             QCOMPARE(fixture::toolTipAt(grid->viewport(), grid->visualRect(grid->model()->index(r, 1)).center()), fits ? QString() : text);
             // A screen reader hears the whole total either way.
             QCOMPARE(QAccessible::queryAccessibleInterface(grid)->tableInterface()->cellAt(r, 1)->text(QAccessible::Name), text);
         }
-        QVERIFY(whole >= 10); // the 99999999999.99 and -99999999999.99 among them
+        // The 99999999999.99 and -99999999999.99 among them, whatever the font's widths.
+        QVERIFY2(whole.contains(toolkit::floatToStr(99999999999.99)) && whole.contains(toolkit::floatToStr(-99999999999.99)),
+                 qPrintable(whole.join(QLatin1Char(' '))));
         QVERIFY(fm.horizontalAdvance(toolkit::floatToStr(-99999999999.99)) <= inner);
 
         // Smaller totals: back to the designed width.
