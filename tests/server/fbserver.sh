@@ -55,8 +55,10 @@ start)
   halt
   rm -rf "$dir"; mkdir -p "$dir/lock" "$dir/db"
   dir=$(cd "$dir" && pwd)
-  cp -r "$fbroot/intl" "$dir/intl"
-  cp -r "$fbroot/plugins" "$dir/plugins"
+  # Copies, not links: whatever removes this folder (under Wine a Windows program's recursive
+  # delete follows a link to its target) must never reach the system's own files.
+  cp -rL "$fbroot/intl" "$dir/intl"
+  cp -rL "$fbroot/plugins" "$dir/plugins"
   cp "$fbroot/firebird.msg" "$dir/"
   cp "$fbroot/plugins.conf" "$dir/plugins.conf"
   port=$(free_port)
