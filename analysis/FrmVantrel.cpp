@@ -12,6 +12,7 @@
 #include "toolkit/app/Guard.h"
 #include "toolkit/app/InputFence.h"
 #include "toolkit/app/WaitCursor.h"
+#include "toolkit/app/WaitFence.h"
 #include "toolkit/chart/BarSeries.h"
 #include "toolkit/chart/Chart.h"
 #include "toolkit/chart/ChartActions.h"
@@ -19,7 +20,9 @@
 #include "toolkit/db/ClientDataSet.h"
 #include "toolkit/db/DataSetProvider.h"
 #include "toolkit/db/DataSource.h"
+#include "toolkit/db/Error.h"
 #include "toolkit/db/Format.h"
+#include "toolkit/db/SqlConnection.h"
 #include "toolkit/db/SqlDataSet.h"
 #include "toolkit/db/SqlQuery.h"
 #include "toolkit/skin/CompressedStoredSkin.h"
@@ -261,6 +264,19 @@ void TFormVantrel::connectHandlers()
     connect(bsSkinButton2, &QPushButton::clicked, this, [this] { toolkit::guard(this, [this] { bsSkinButton2Click(); }); });
     connect(Ed_AccNo, &toolkit::SkinButtonEdit::buttonClicked, this,
             [this] { toolkit::guard(this, [this] { Ed_AccNoButtonClick(); }); });
+    // A long wait on the database (any action's): the input rules of a long press; Esc cancels the
+    // statement, the exit button and the frame cancel it and close.
+    m_waitFence = new toolkit::WaitFence(this, {bsSkinPanel1, bsSkinPanel2, bsSkinPanel3}, {bsSkinButton2},
+                                         [] { return dataModPubConnection(); });
+    m_waitFence->setOnEscape([this] {
+        if (m_pressing)
+            m_stopRequested = true;
+    });
+    m_waitFence->setOnWaiting([this](bool waiting) {
+        if (waiting && m_pressing && !CDS_TMP->eof())
+            Lb_Progress->setText(QStringLiteral("正在讀取 %1月…　按 Esc 停止查詢")
+                                     .arg(CDS_TMP->fieldByName(QStringLiteral("MM"))->asString()));
+    });
     for (QWidget* w : {static_cast<QWidget*>(bsSkinEdit1), static_cast<QWidget*>(Ed_AccNo), static_cast<QWidget*>(bsSkinEdit2)})
         w->installEventFilter(this);
 }
@@ -316,7 +332,13 @@ void TFormVantrel::bsSkinButton1Click()
         ClientDataSet1->params().setString(QStringLiteral("YY"), year);
         ClientDataSet1->params().setString(QStringLiteral("MM"), CDS_TMP->fieldByName(QStringLiteral("MM"))->asString());
         ClientDataSet1->params().setString(QStringLiteral("ACC_NO"), code);
-        ClientDataSet1->open();
+        try {
+            ClientDataSet1->open();
+        } catch (const toolkit::Cancelled&) {
+            // Stopped in the middle of the month: the months read keep their totals.
+            m_stopRequested = true;
+            break;
+        }
         // Read as text and converted with the same rules the text was made with.
         const QString text = ClientDataSet1->isEmpty() ? QString() : ClientDataSet1->field(0)->asString();
         const double total = toolkit::strToFloatDef(text, 0.0);
@@ -327,6 +349,9 @@ void TFormVantrel::bsSkinButton1Click()
         Series1->add(total, CDS_TMP->fieldByName(QStringLiteral("MM"))->asString() + QStringLiteral("月"), color);
         ++m_monthsRead;
         CDS_TMP->next();
+        // Stopped as the month's answer came.
+        if (m_stopRequested)
+            break;
         // A quick press paints once, when it is over. A long one shows each month as it comes and
         // can be stopped here, between two statements: the one being read always finishes.
         if (!CDS_TMP->eof() && clock.elapsed() >= m_progressDelay) {
@@ -363,20 +388,17 @@ void TFormVantrel::showProgress(const QString& nextMonth)
 void TFormVantrel::endPress()
 {
     SQLDataSet1->releaseKeep();
-    if (m_fence) {
-        delete m_fence;
-        m_fence = nullptr;
-        // Where it stopped stays said until the next press; a press that ran to the end says nothing.
-        if (m_stopRequested && m_monthsRead > 1)
-            Lb_Progress->setText(QStringLiteral("查詢已停止：已讀取 01月至 %1月")
-                                     .arg(m_monthsRead, 2, 10, QLatin1Char('0')));
-        else if (m_stopRequested && m_monthsRead == 1)
-            Lb_Progress->setText(QStringLiteral("查詢已停止：已讀取 01月"));
-        else
-            Lb_Progress->clear();
-    } else if (!Lb_Progress->text().isEmpty()) {
+    delete m_fence;
+    m_fence = nullptr;
+    // Where it stopped stays said until the next press; a press that ran to the end says nothing.
+    if (m_stopRequested && m_monthsRead > 1)
+        Lb_Progress->setText(QStringLiteral("查詢已停止：已讀取 01月至 %1月").arg(m_monthsRead, 2, 10, QLatin1Char('0')));
+    else if (m_stopRequested && m_monthsRead == 1)
+        Lb_Progress->setText(QStringLiteral("查詢已停止：已讀取 01月"));
+    else if (m_stopRequested)
+        Lb_Progress->setText(QStringLiteral("查詢已停止"));
+    else if (!Lb_Progress->text().isEmpty())
         Lb_Progress->clear();
-    }
     m_pressing = false;
     if (m_closeRequested) {
         m_closeRequested = false;
@@ -390,8 +412,14 @@ void TFormVantrel::done(int result)
         m_closeRequested = true;
         m_closeResult = result;
         m_stopRequested = true;
+        // The statement being read is cancelled; the press then ends and the dialog with it.
+        if (toolkit::SqlConnection* c = dataModPubConnection())
+            c->cancelWait();
         return;
     }
+    // Any other action waiting on the database: cancelled, then the dialog closes.
+    if (m_waitFence->deferClose(result))
+        return;
     QDialog::done(result);
 }
 

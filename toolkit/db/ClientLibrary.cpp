@@ -70,13 +70,30 @@ quintptr ClientLibrary::databaseHandle(const QVariant& driverHandle, bool attach
     return 0;
 }
 
-void ClientLibrary::abort(quintptr handle) const
+void ClientLibrary::cancel(quintptr handle, int option) const
 {
     if (!handle || !m_cancel)
         return;
     ISC_STATUS status[ISC_STATUS_LENGTH] = {};
     auto h = isc_db_handle(handle);
-    reinterpret_cast<CancelFunction>(m_cancel)(status, &h, fb_cancel_abort);
+    reinterpret_cast<CancelFunction>(m_cancel)(status, &h, ISC_USHORT(option));
+}
+
+void ClientLibrary::abort(quintptr handle) const
+{
+    cancel(handle, fb_cancel_abort);
+}
+
+void ClientLibrary::raise(quintptr handle) const
+{
+    cancel(handle, fb_cancel_raise);
+}
+
+void ClientLibrary::clearCancel(quintptr handle) const
+{
+    // Disabling drops a cancel still waiting to be delivered.
+    cancel(handle, fb_cancel_disable);
+    cancel(handle, fb_cancel_enable);
 }
 
 } // namespace toolkit

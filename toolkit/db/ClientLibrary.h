@@ -31,8 +31,15 @@ public:
     // that the call waiting on it returns with an error. Safe from any thread, also when the
     // attachment has gone meanwhile.
     void abort(quintptr handle) const;
+    // Cancels what the attachment is doing now (from any thread); its call returns "cancelled"
+    // and the connection stays.
+    void raise(quintptr handle) const;
+    // Forgets a cancel that came after the call it was meant for had ended.
+    void clearCancel(quintptr handle) const;
 
 private:
+    void cancel(quintptr handle, int option) const;
+
     QLibrary m_library;
     QFunctionPointer m_attach = nullptr;
     QFunctionPointer m_cancel = nullptr;
