@@ -224,6 +224,11 @@ void SqlConnection::open()
     Q_EMIT attachingChanged(true);
     const auto attached = qScopeGuard([this] { Q_EMIT attachingChanged(false); });
     m_remote = remote;
+    // A connection that did not attach keeps no thread.
+    const auto noThread = qScopeGuard([this] {
+        if (!m_open)
+            m_thread.finish();
+    });
     // The driver is made on the connection's thread: Qt SQL's connections belong to the thread of
     // their driver.
     onThread([&] {
@@ -373,6 +378,8 @@ void SqlConnection::close()
         const std::lock_guard<std::mutex> lock(m_cancelMutex);
         m_cancelHandle = 0;
     }
+    // A closed connection keeps no thread of its own.
+    m_thread.finish();
     m_watchdog.stop();
     const bool was = m_open;
     m_open = false;
