@@ -297,8 +297,9 @@ void SqlConnection::attach(QSqlDriver* driver, const QString& database, const QS
         db.setDatabaseName(database);
         db.setConnectOptions(options);
         // Before the attach there is no attachment to cancel: a wait that lasts is ended by shutting
-        // down the connections the attach opened (by the bound, or by the user through cancelWait).
-        const NewSockets sockets;
+        // down the connections the attach opened to its server (by the bound, or by the user through
+        // cancelWait).
+        const NewSockets sockets(database);
         if (remote) {
             m_watchdog.arm(std::chrono::seconds(connectTimeout), [&sockets] { sockets.shutDown(); });
             const std::lock_guard<std::mutex> lock(m_cancelMutex);
