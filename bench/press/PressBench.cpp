@@ -474,37 +474,56 @@ private:
     QObject* m_chart;
 };
 
-// Which widgets paint, and how often, while it lives (the whole application).
-class PaintCensus : public QObject {
+// Which widgets paint, how often and how long (the paint event's handling, children excluded),
+// while it lives (the whole application; BenchApplication reports to it).
+class PaintCensus {
 public:
-    PaintCensus() { QCoreApplication::instance()->installEventFilter(this); }
-    ~PaintCensus() override { QCoreApplication::instance()->removeEventFilter(this); }
+    PaintCensus() { s_active = this; }
+    ~PaintCensus() { s_active = nullptr; }
+    PaintCensus(const PaintCensus&) = delete;
+    PaintCensus& operator=(const PaintCensus&) = delete;
+    static PaintCensus* active() { return s_active; }
     QString text() const
     {
         QStringList parts;
         for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it)
-            parts << (it.value() > 1 ? QStringLiteral("%1x%2").arg(it.key()).arg(it.value()) : it.key());
-        return QStringLiteral("%1: ").arg(m_counts.size()) + parts.join(QLatin1Char(' '));
+            parts << (it.value() > 1 ? QStringLiteral("%1x%2").arg(it.key()).arg(it.value()) : it.key())
+                         + QStringLiteral(" %1").arg(m_ms.value(it.key()), 0, 'f', 3);
+        return QStringLiteral("%1 (ms): ").arg(m_counts.size()) + parts.join(QLatin1Char(' '));
     }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    void painted(QObject* watched, double ms)
     {
-        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
-            QObject* named = watched;
-            // A viewport is named after its view.
-            while (named && named->objectName().isEmpty())
-                named = named->parent();
-            QString name = named ? named->objectName() : QString();
-            if (named != watched)
-                name += QLatin1Char('/') + QLatin1String(watched->metaObject()->className());
-            ++m_counts[name];
-        }
-        return false;
+        QObject* named = watched;
+        // A viewport is named after its view.
+        while (named && named->objectName().isEmpty())
+            named = named->parent();
+        QString name = named ? named->objectName() : QString();
+        if (named != watched)
+            name += QLatin1Char('/') + QLatin1String(watched->metaObject()->className());
+        ++m_counts[name];
+        m_ms[name] += ms;
     }
 
 private:
+    static inline PaintCensus* s_active = nullptr;
     QMap<QString, int> m_counts;
+    QMap<QString, double> m_ms;
+};
+
+// Times each widget's paint event for the census.
+class BenchApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        PaintCensus* census = PaintCensus::active();
+        if (!census || event->type() != QEvent::Paint || !receiver->isWidgetType())
+            return QApplication::notify(receiver, event);
+        const Clock::time_point t0 = Clock::now();
+        const bool r = QApplication::notify(receiver, event);
+        census->painted(receiver, msSince(t0));
+        return r;
+    }
 };
 
 // The options SqlConnection hands each driver for these definitions.
@@ -985,7 +1004,7 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     char arg0[] = "bench_press";
     char* qtArgv[] = {arg0, nullptr};
-    QApplication app(qtArgc, qtArgv);
+    BenchApplication app(qtArgc, qtArgv);
     QCoreApplication::addLibraryPath(fixture::binaryDir());
     toolkit::setErrorBoxHook(&errorBoxHook);
     for (const char* d : {"QIBASE", "VANTRELFB"})
