@@ -1,6 +1,14 @@
 #include "toolkit/db/DatabaseThread.h"
 
-#include <thread>
+#include <QtGlobal>
+
+#if defined(Q_OS_LINUX)
+#include <pthread.h>
+#endif
+
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+#include <immintrin.h>
+#endif
 
 namespace toolkit {
 
@@ -11,14 +19,20 @@ using Clock = std::chrono::steady_clock;
 // After a call the thread looks for the next one this long before it sleeps: the steps of one
 // action (the months of a press) come closer together than that, and a sleeping thread takes tens
 // of microseconds to wake.
-constexpr std::chrono::microseconds IdleSpin{500};
+constexpr std::chrono::microseconds IdleSpin{100};
+
+// One turn of a spin: a pause, which leaves the core's other hardware thread (perhaps the one
+// painting) nearly all of the core, and no system call.
+inline void relax()
+{
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
 
 } // namespace
-
-DatabaseThread::DatabaseThread()
-{
-    setObjectName(QStringLiteral("vantrel-db"));
-}
 
 DatabaseThread::~DatabaseThread()
 {
@@ -33,8 +47,10 @@ void DatabaseThread::begin(Call& call)
         m_queue.push_back(&call);
         m_queued.fetch_add(1, std::memory_order_release);
     }
-    if (!isRunning())
-        start();
+    if (!m_thread.joinable()) {
+        m_thread = std::thread([this] { run(); });
+        m_id.store(m_thread.get_id());
+    }
     m_work.notify_one();
 }
 
@@ -42,7 +58,7 @@ bool DatabaseThread::waitFor(Call& call, std::chrono::microseconds spin, std::ch
 {
     const Clock::time_point spinUntil = Clock::now() + spin;
     while (!call.done() && Clock::now() < spinUntil)
-        std::this_thread::yield();
+        relax();
     if (call.done())
         return true;
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -77,22 +93,29 @@ bool DatabaseThread::whileRunning(const std::function<void()>& f)
 
 void DatabaseThread::finish()
 {
-    if (!isRunning())
+    if (!m_thread.joinable())
         return;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_quit = true;
     }
     m_work.notify_all();
-    QThread::wait();
+    m_thread.join();
+    m_id.store(std::thread::id());
 }
 
 void DatabaseThread::run()
 {
+    // Before any call runs: a call asks whether it is on this thread.
+    m_id.store(std::this_thread::get_id());
+#if defined(Q_OS_LINUX)
+    // Seen by name in the host's thread list while a connection is open.
+    pthread_setname_np(pthread_self(), "vantrel-db");
+#endif
     for (;;) {
         const Clock::time_point spinUntil = Clock::now() + IdleSpin;
         while (m_queued.load(std::memory_order_acquire) == 0 && Clock::now() < spinUntil)
-            std::this_thread::yield();
+            relax();
         Call* call = nullptr;
         {
             std::unique_lock<std::mutex> lock(m_mutex);

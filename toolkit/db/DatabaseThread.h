@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QThread>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 namespace toolkit {
 
@@ -16,8 +15,9 @@ namespace toolkit {
 // letting go of statements, the detach. Qt SQL's connections belong to the thread that made them,
 // so they are made and used here only. The caller starts a call and waits for it; a call that
 // comes back quickly is handed over and back without either side going to sleep, so that a quick
-// statement costs about what it cost on the caller's own thread.
-class DatabaseThread : public QThread {
+// statement costs about what it cost on the caller's own thread. A thread of the standard library
+// (Qt adopts it for the objects made on it), so that once finish() returns it is gone.
+class DatabaseThread {
 public:
     // One call: its function and, once done, what it threw. Lives with its caller until done.
     class Call {
@@ -34,8 +34,8 @@ public:
         std::atomic<bool> m_done{false};
     };
 
-    DatabaseThread();
-    ~DatabaseThread() override;
+    DatabaseThread() = default;
+    ~DatabaseThread();
     DatabaseThread(const DatabaseThread&) = delete;
     DatabaseThread& operator=(const DatabaseThread&) = delete;
 
@@ -53,11 +53,12 @@ public:
     bool whileRunning(const std::function<void()>& f);
     // Ends the thread once the queued calls are done.
     void finish();
-
-protected:
-    void run() override;
+    // The caller is on this thread.
+    bool isCurrent() const { return std::this_thread::get_id() == m_id.load(); }
 
 private:
+    void run();
+
     std::mutex m_mutex;
     std::condition_variable m_work;
     std::condition_variable m_ended;
@@ -65,6 +66,8 @@ private:
     std::atomic<int> m_queued{0};
     bool m_running = false;
     bool m_quit = false;
+    std::thread m_thread;
+    std::atomic<std::thread::id> m_id{};
 };
 
 } // namespace toolkit

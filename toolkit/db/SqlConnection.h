@@ -134,7 +134,7 @@ private:
     // lasts); rethrows what it threw, or Cancelled when cancelWait() ended it.
     void onThread(const std::function<void()>& call);
     void waitLong(DatabaseThread::Call& call);
-    bool onOwnThread() const { return QThread::currentThread() == &m_thread; }
+    bool onOwnThread() const { return m_thread.isCurrent(); }
 
     QString m_connectionName;
     QString m_driverName;
