@@ -21,6 +21,8 @@
 #include "toolkit/db/DataSource.h"
 #include "toolkit/db/SqlConnection.h"
 #include "toolkit/db/SqlDataSet.h"
+#include "toolkit/db/SqlQuery.h"
+#include "toolkit/db/Error.h"
 #include "toolkit/skin/SkinButton.h"
 #include "toolkit/skin/SkinButtonEdit.h"
 #include "toolkit/skin/SkinStdLabel.h"
@@ -192,6 +194,59 @@ private Q_SLOTS:
     }
 
     void init() { fixture::useDatabase(*m_db); }
+
+    // Whatever the statement does while it waits, the cancel reaches it: a server sorting for a
+    // statement (an unindexed GROUP BY or ORDER BY does all its work before the first row) does not
+    // take a cancel sent on the busy attachment, and is told through an attachment of its own.
+    void aCancelStopsTheStatementOnTheServer_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("rows as they come") << "select count(*) from BIG a, BIG b where a.N + b.N < -1";
+        QTest::newRow("GROUP BY, sorted first") << "select a.N, count(*) from BIG a, BIG b where a.N + b.N < -1 group by a.N";
+        QTest::newRow("ORDER BY, sorted first") << "select a.N from BIG a, BIG b where a.N + b.N < -1 order by a.N";
+    }
+
+    void aCancelStopsTheStatementOnTheServer()
+    {
+        QFETCH(QString, sql);
+        harness::Form form;
+        toolkit::SqlConnection* c = form.module()->SQLConnection1;
+        toolkit::SqlQuery q;
+        q.setConnection(c);
+        q.setSql(QStringLiteral("select 1 from RDB$DATABASE"));
+        q.open(); // attached
+        q.close();
+        q.setSql(sql);
+        QElapsedTimer clock;
+        QElapsedTimer sinceCancel;
+        QTimer tick;
+        tick.setInterval(20);
+        QObject::connect(&tick, &QTimer::timeout, form.get(), [&] {
+            if (!sinceCancel.isValid() && c->isWaiting() && clock.elapsed() >= 300) {
+                sinceCancel.start();
+                c->cancelWait();
+            }
+        });
+        tick.start();
+        clock.start();
+        bool cancelled = false;
+        try {
+            q.open();
+        } catch (const toolkit::Cancelled&) {
+            cancelled = true;
+        }
+        tick.stop();
+        QVERIFY(cancelled);
+        QVERIFY(sinceCancel.isValid());
+        QVERIFY2(sinceCancel.elapsed() <= AnswerMs, qPrintable(QStringLiteral("%1 ms").arg(sinceCancel.elapsed())));
+        // The attachment that cancelled (its own statement included) is gone a moment later.
+        QTRY_COMPARE_WITH_TIMEOUT(runningStatements(), 0, 2000);
+        QVERIFY(c->connected());
+        q.close();
+        q.setSql(QStringLiteral("select count(*) from BIG"));
+        q.open();
+        QCOMPARE(q.field(0)->asInteger(), 2000);
+    }
 
     // The press's third month takes seconds: the dialog paints meanwhile, says which month it
     // reads, and Esc cancels that statement on the server; the two months read keep their totals.

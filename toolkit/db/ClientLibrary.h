@@ -36,6 +36,13 @@ public:
     void raise(quintptr handle) const;
     // Forgets a cancel that came after the call it was meant for had ended.
     void clearCancel(quintptr handle) const;
+    // The attachment's number on the server (MON$ATTACHMENT_ID); 0 when unknown.
+    qint64 attachmentId(quintptr handle) const;
+    // Cancels the statement that attachment id is running, from an attachment of its own to
+    // database (UTF-8, as the connection names it) made with dpb: a server does not take a cancel
+    // sent on the busy attachment itself while the statement sorts. Blocks; false when it could
+    // not be done.
+    bool cancelFromOutside(const QByteArray& database, const QByteArray& dpb, qint64 id) const;
 
 private:
     void cancel(quintptr handle, int option) const;
@@ -44,6 +51,11 @@ private:
     QFunctionPointer m_attach = nullptr;
     QFunctionPointer m_cancel = nullptr;
     QFunctionPointer m_databaseHandle = nullptr;
+    QFunctionPointer m_databaseInfo = nullptr;
+    QFunctionPointer m_startTransaction = nullptr;
+    QFunctionPointer m_executeImmediate = nullptr;
+    QFunctionPointer m_commit = nullptr;
+    QFunctionPointer m_detach = nullptr;
 };
 
 } // namespace toolkit

@@ -18,6 +18,9 @@
 #include <QSqlDriver>
 #include <QScopeGuard>
 #include <QSqlError>
+#include <QTimer>
+
+#include <ibase.h>
 
 #include <iterator>
 
@@ -84,6 +87,7 @@ SqlConnection::SqlConnection(QObject* parent)
 
 SqlConnection::~SqlConnection()
 {
+    joinOutsideCancel();
     close();
     m_watchdog.stop();
     m_thread.finish();
@@ -224,6 +228,10 @@ void SqlConnection::open()
     Q_EMIT attachingChanged(true);
     const auto attached = qScopeGuard([this] { Q_EMIT attachingChanged(false); });
     m_remote = remote;
+    m_attachmentId = 0;
+    m_databaseUtf8 = database.toUtf8();
+    // It uses the client library that is about to be replaced.
+    joinOutsideCancel();
     // A connection that did not attach keeps no thread.
     const auto noThread = qScopeGuard([this] {
         if (!m_open)
@@ -331,8 +339,10 @@ void SqlConnection::attach(QSqlDriver* driver, const QString& database, const QS
             m_exactDecimals = driver->property("exactNumerics").toBool();
             // Also embedded: the user can stop a long statement there too.
             const quintptr handle = m_client->databaseHandle(driver->handle(), ownDriver);
+            const qint64 id = remote ? m_client->attachmentId(handle) : 0;
             const std::lock_guard<std::mutex> lock(m_cancelMutex);
             m_cancelHandle = handle;
+            m_attachmentId = id;
         }
     }
     if (!failure.isEmpty()) {
@@ -475,6 +485,7 @@ void SqlConnection::onThread(const std::function<void()>& call)
     if (m_busy == 0) {
         m_cancelRequested = false;
         m_cancelSent = false;
+        ++m_callSerial;
     }
     DatabaseThread::Call c(call);
     ++m_busy;
@@ -530,16 +541,65 @@ void SqlConnection::cancelWait()
 {
     if (m_busy == 0)
         return;
+    if (m_cancelRequested)
+        return;
     m_cancelRequested = true;
-    m_thread.whileRunning([this] {
+    bool raised = false;
+    m_thread.whileRunning([this, &raised] {
         const std::lock_guard<std::mutex> lock(m_cancelMutex);
         if (m_attachSockets) {
             m_attachSockets->shutDown();
         } else if (m_client && m_cancelHandle) {
             m_client->raise(m_cancelHandle);
             m_cancelSent = true;
+            raised = true;
         }
     });
+    if (!raised || !m_remote || !m_attachmentId)
+        return;
+    const int serial = m_callSerial;
+    QTimer::singleShot(40, this, [this, serial] {
+        if (m_busy > 0 && m_callSerial == serial && m_cancelRequested)
+            cancelFromOutside();
+    });
+}
+
+void SqlConnection::cancelFromOutside()
+{
+    joinOutsideCancel();
+    QByteArray dpb;
+    const auto add = [&dpb](char tag, const QByteArray& value) {
+        dpb += tag;
+        dpb += char(qMin<qsizetype>(value.size(), 255));
+        dpb += value.left(255);
+    };
+    dpb += char(isc_dpb_version1);
+    dpb += char(isc_dpb_utf8_filename);
+    dpb += char(0);
+    QByteArray user = param(QStringLiteral("User_Name")).toUtf8();
+    QByteArray password = param(QStringLiteral("Password")).toUtf8();
+    if (!user.isEmpty())
+        add(char(isc_dpb_user_name), user);
+    if (!password.isEmpty())
+        add(char(isc_dpb_password), password);
+    add(char(isc_dpb_lc_ctype), QByteArrayLiteral("UTF8"));
+    const quint32 seconds = quint32(m_connectTimeout);
+    const char timeout[4] = {char(seconds & 0xFF), char((seconds >> 8) & 0xFF), char((seconds >> 16) & 0xFF),
+                             char(seconds >> 24)};
+    add(char(isc_dpb_connect_timeout), QByteArray(timeout, sizeof timeout));
+    wipe(user);
+    wipe(password);
+    const ClientLibrary* client = m_client.get();
+    m_outsideCancel = std::thread([client, database = m_databaseUtf8, dpb = std::move(dpb), id = m_attachmentId]() mutable {
+        client->cancelFromOutside(database, dpb, id);
+        wipe(dpb);
+    });
+}
+
+void SqlConnection::joinOutsideCancel()
+{
+    if (m_outsideCancel.joinable())
+        m_outsideCancel.join();
 }
 
 bool SqlConnection::isConnectionLostCode(qint64 code)

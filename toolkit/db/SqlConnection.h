@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class QSqlDriver;
 
@@ -28,7 +29,8 @@ class NewSockets;
 //
 // Every wait on a server is bounded: the attach and the detach by ConnectTimeout (seconds, 15 by
 // default), each statement by QueryTimeout (60); when a bound passes, the wait is ended and the
-// error says that the server did not answer. (An embedded database has no server to wait for.) The password is handed to the driver at attach and never leaves
+// error says that the server did not answer. (An embedded database has no server to wait for.) The password is handed to the driver at attach (and to the
+// client library for the attachment that cancels a statement, see cancelWait) and never leaves
 // this object otherwise; it is wiped when the object goes.
 //
 // Every wait on the database (the attach, statements and their rows, letting go of statements, the
@@ -97,8 +99,9 @@ public:
     bool isBusy() const { return m_busy > 0; }
     // The wait in progress has outlasted GraceMs: events are let through.
     bool isWaiting() const { return m_waiting; }
-    // Cancels the wait in progress (the user asked to stop): a statement is cancelled on the server,
-    // an attach has its connections shut down. The call then throws Cancelled; one that was
+    // Cancels the wait in progress (the user asked to stop): a statement is cancelled on the server
+    // (on the attachment itself; when a server has not stopped it 40 ms later, from a short
+    // attachment of its own), an attach has its connections shut down. The call then throws Cancelled; one that was
     // answered meanwhile returns as usual. Nothing when nothing waits.
     void cancelWait();
 
@@ -135,6 +138,10 @@ private:
     void onThread(const std::function<void()>& call);
     void waitLong(DatabaseThread::Call& call);
     bool onOwnThread() const { return m_thread.isCurrent(); }
+    // A server sorting for a statement does not take the cancel sent on the attachment: the
+    // statement is cancelled from a short attachment of its own (its monitoring record deleted).
+    void cancelFromOutside();
+    void joinOutsideCancel();
 
     QString m_connectionName;
     QString m_driverName;
@@ -163,6 +170,10 @@ private:
     std::mutex m_cancelMutex;
     const NewSockets* m_attachSockets = nullptr;
     int m_busy = 0;
+    int m_callSerial = 0;
+    qint64 m_attachmentId = 0; // on the server
+    QByteArray m_databaseUtf8;
+    std::thread m_outsideCancel;
     bool m_waiting = false;
     bool m_cancelRequested = false;
     bool m_cancelSent = false;
