@@ -9,7 +9,6 @@
 // clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <iphlpapi.h>
 // clang-format on
 #elif defined(Q_OS_UNIX)
 #include <dirent.h>
@@ -124,91 +123,77 @@ struct Winsock {
     }
 };
 
-struct Connection {
-    Address local;
-    Address remote;
-};
-
-Identity identity(const Address& a)
+// The values of this process's handles, from the system's list of every process's handles
+// (NtQuerySystemInformation's extended handle list, which Windows and Wine both keep); empty when
+// the list cannot be had.
+std::vector<SOCKET> ownHandles()
 {
-    quint64 folded = 0;
-    for (int i = 0; i < (a.family == AF_INET ? 4 : 16); ++i)
-        folded = folded * 131 + a.bytes[i];
-    return {folded, quint64(a.port) | (quint64(a.family) << 16)};
-}
-
-Address tableAddress(int family, const void* bytes, DWORD port)
-{
-    Address a;
-    a.family = family;
-    std::memcpy(a.bytes, bytes, family == AF_INET ? 4 : 16);
-    a.port = ntohs(u_short(port));
-    return a;
-}
-
-// The TCP connections of this process that are not listening, both families.
-std::vector<Connection> processConnections()
-{
-    std::vector<Connection> out;
-    const DWORD pid = ::GetCurrentProcessId();
-    for (const ULONG family : {ULONG(AF_INET), ULONG(AF_INET6)}) {
-        std::vector<char> buffer(16384);
-        DWORD size = DWORD(buffer.size());
-        DWORD rc = 0;
-        while ((rc = ::GetExtendedTcpTable(buffer.data(), &size, FALSE, family, TCP_TABLE_OWNER_PID_CONNECTIONS, 0))
-               == ERROR_INSUFFICIENT_BUFFER)
-            buffer.resize(size);
-        if (rc != NO_ERROR)
-            continue;
-        if (family == AF_INET) {
-            const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(buffer.data());
-            for (DWORD i = 0; i < table->dwNumEntries; ++i) {
-                const MIB_TCPROW_OWNER_PID& r = table->table[i];
-                if (r.dwOwningPid == pid)
-                    out.push_back({tableAddress(AF_INET, &r.dwLocalAddr, r.dwLocalPort),
-                                   tableAddress(AF_INET, &r.dwRemoteAddr, r.dwRemotePort)});
-            }
-        } else {
-            const auto* table = reinterpret_cast<const MIB_TCP6TABLE_OWNER_PID*>(buffer.data());
-            for (DWORD i = 0; i < table->dwNumEntries; ++i) {
-                const MIB_TCP6ROW_OWNER_PID& r = table->table[i];
-                if (r.dwOwningPid == pid)
-                    out.push_back({tableAddress(AF_INET6, r.ucLocalAddr, r.dwLocalPort),
-                                   tableAddress(AF_INET6, r.ucRemoteAddr, r.dwRemotePort)});
-            }
-        }
+    struct Entry {
+        void* object;
+        ULONG_PTR process;
+        ULONG_PTR value;
+        ULONG access;
+        USHORT backTrace;
+        USHORT type;
+        ULONG attributes;
+        ULONG reserved;
+    };
+    struct List {
+        ULONG_PTR count;
+        ULONG_PTR reserved;
+        Entry entries[1];
+    };
+    using Query = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
+    constexpr ULONG kExtendedHandleInformation = 64;
+    constexpr LONG kLengthMismatch = LONG(0xC0000004);
+    std::vector<SOCKET> out;
+    const auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    if (!query)
+        return out;
+    std::vector<char> buffer(1 << 18);
+    LONG status = 0;
+    for (int tries = 0; tries < 8; ++tries) {
+        ULONG needed = 0;
+        status = query(kExtendedHandleInformation, buffer.data(), ULONG(buffer.size()), &needed);
+        if (status != kLengthMismatch)
+            break;
+        buffer.resize(std::max<size_t>(buffer.size() * 2, size_t(needed) + 65536));
     }
+    if (status != 0)
+        return out;
+    const auto* list = reinterpret_cast<const List*>(buffer.data());
+    const ULONG_PTR pid = ::GetCurrentProcessId();
+    for (ULONG_PTR i = 0; i < list->count; ++i)
+        if (list->entries[i].process == pid)
+            out.push_back(SOCKET(list->entries[i].value));
     return out;
 }
 
-// Shuts down the sockets of this process whose local end is one of locals. Sockets are handles:
-// the process's handle values are tried in turn, until as many valid handles as the process has
-// were seen.
-int shutDownLocal(const std::vector<Identity>& locals)
+// A socket of this process that is TCP and not listening, with its local end as its identity (a
+// handle value alone comes back for the next handle made).
+bool tcpClient(SOCKET s, Identity* id)
 {
-    DWORD handles = 0;
-    if (!::GetProcessHandleCount(::GetCurrentProcess(), &handles) || handles == 0)
-        handles = 1u << 16;
-    int count = 0;
-    DWORD seen = 0;
-    for (quintptr value = 4; value < (quintptr(1) << 24) && seen < handles; value += 4) {
-        DWORD flags = 0;
-        if (!::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
-            continue;
-        ++seen;
-        const auto s = SOCKET(value);
-        sockaddr_storage name{};
-        int length = int(sizeof name);
-        Address local;
-        if (::getsockname(s, reinterpret_cast<sockaddr*>(&name), &length) != 0
-            || !addressOf(reinterpret_cast<const sockaddr*>(&name), &local))
-            continue;
-        if (std::find(locals.begin(), locals.end(), identity(local)) == locals.end())
-            continue;
-        if (::shutdown(s, SD_BOTH) == 0)
-            ++count;
-    }
-    return count;
+    int type = 0;
+    int length = int(sizeof type);
+    if (::getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &length) != 0 || type != SOCK_STREAM)
+        return false;
+    BOOL listening = FALSE;
+    length = int(sizeof listening);
+    if (::getsockopt(s, SOL_SOCKET, SO_ACCEPTCONN, reinterpret_cast<char*>(&listening), &length) == 0 && listening)
+        return false;
+    sockaddr_storage name{};
+    length = int(sizeof name);
+    Address local;
+    if (::getsockname(s, reinterpret_cast<sockaddr*>(&name), &length) != 0
+        || !addressOf(reinterpret_cast<const sockaddr*>(&name), &local))
+        local = Address(); // bound nowhere yet
+    quint64 folded = 0;
+    for (int i = 0; i < (local.family == AF_INET ? 4 : 16); ++i)
+        folded = folded * 131 + local.bytes[i];
+    const quint64 value = s; // as wide as a handle on every target
+    *id = {value, folded ^ (quint64(local.port) << 48)};
+    return true;
 }
 
 #elif defined(Q_OS_UNIX)
@@ -402,8 +387,12 @@ NewSockets::Server NewSockets::serverOf(const QString& database)
 NewSockets::NewSockets(const QString& database) : m_server(serverOf(database))
 {
 #if defined(Q_OS_WIN)
-    for (const Connection& c : processConnections())
-        m_before.push_back(identity(c.local));
+    const Winsock winsock;
+    for (const SOCKET h : ownHandles()) {
+        Identity id;
+        if (tcpClient(h, &id))
+            m_before.push_back(id);
+    }
 #elif defined(Q_OS_UNIX)
     forEachDescriptor([this](int fd) {
         Identity id;
@@ -426,14 +415,24 @@ int NewSockets::shutDown() const
     if (!winsock.ok)
         return 0;
     const std::vector<Address> addresses = resolve(m_server.host);
-    std::vector<Identity> locals;
-    for (const Connection& c : processConnections()) {
-        const Identity id = identity(c.local);
-        if (!std::binary_search(m_before.begin(), m_before.end(), id) && isServer(c.remote, m_server, addresses))
-            locals.push_back(id);
+    for (const SOCKET h : ownHandles()) {
+        Identity id;
+        if (!tcpClient(h, &id) || std::binary_search(m_before.begin(), m_before.end(), id))
+            continue;
+        sockaddr_storage name{};
+        int length = int(sizeof name);
+        Address peer;
+        // A socket still connecting has no peer yet: it is new and reaches for a server while this
+        // attach waits for one.
+        if (::getpeername(h, reinterpret_cast<sockaddr*>(&name), &length) == 0
+            && (!addressOf(reinterpret_cast<const sockaddr*>(&name), &peer) || !isServer(peer, m_server, addresses)))
+            continue;
+        // A connecting socket cannot be shut down: its waiting call is cancelled instead.
+        const bool down = ::shutdown(h, SD_BOTH) == 0;
+        const bool cancelled = ::CancelIoEx(reinterpret_cast<HANDLE>(h), nullptr) != 0;
+        if (down || cancelled)
+            ++count;
     }
-    if (!locals.empty())
-        count = shutDownLocal(locals);
 #elif defined(Q_OS_UNIX)
     const std::vector<Address> addresses = resolve(m_server.host);
     forEachDescriptor([&](int fd) {

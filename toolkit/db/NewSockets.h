@@ -31,8 +31,8 @@ public:
 
 private:
     Server m_server;
-    // POSIX: device and inode of each socket; Windows: local address and port of each TCP
-    // connection of the process. Sorted.
+    // POSIX: device and inode of each socket; Windows: handle value and local end of each TCP
+    // socket. Sorted.
     std::vector<std::pair<quint64, quint64>> m_before;
 };
 
