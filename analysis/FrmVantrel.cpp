@@ -268,6 +268,8 @@ void TFormVantrel::connectHandlers()
     // statement, the exit button and the frame cancel it and close.
     m_waitFence = new toolkit::WaitFence(this, {bsSkinPanel1, bsSkinPanel2, bsSkinPanel3}, {bsSkinButton2},
                                          [] { return dataModPubConnection(); });
+    // Keys typed during a press are dropped, as between its months.
+    m_waitFence->setKeepKeys([this] { return !m_pressing; });
     m_waitFence->setOnEscape([this] {
         if (m_pressing)
             m_stopRequested = true;

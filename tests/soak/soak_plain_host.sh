@@ -130,12 +130,7 @@ for call in $(seq 1 "$CALLS"); do
     done
     timeout 10 xdotool windowfocus --sync "$win" || fail "call $call: the dialog took no focus back"
   fi
-  # Leaving the account box looks the name up, which attaches first; keys typed while a wait
-  # lasts are held back like those of a long press, so the rest waits for the attach.
-  xdotool key Return
-  wait_until 10 attached || fail "call $call: the name lookup did not attach"
-  sleep 0.2
-  xdotool key Return space
+  xdotool key Return Return space
   if [ "$call" -eq "$WARMUP" ] || [ "$call" -eq "$CALLS" ]; then
     wait_until 10 attached || fail "call $call: the dialog did not attach"
     sleep 0.3 # the query (twelve statements, a few milliseconds) has run by now

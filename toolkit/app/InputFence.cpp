@@ -1,5 +1,6 @@
 #include "toolkit/app/InputFence.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -89,8 +90,12 @@ bool InputFence::eventFilter(QObject* watched, QEvent* event)
             event->accept();
             return true;
         }
-        if (t == QEvent::KeyPress && key->key() == Qt::Key_Escape && !key->isAutoRepeat() && m_onEscape)
-            m_onEscape();
+        if (key->key() == Qt::Key_Escape) {
+            if (t == QEvent::KeyPress && !key->isAutoRepeat() && m_onEscape)
+                m_onEscape();
+        } else if (m_keepKeys && m_keepKeys() && watched->isWidgetType()) {
+            m_kept.push_back(std::unique_ptr<QKeyEvent>(key->clone()));
+        }
         return true;
     }
     // Clicks come to the window first and then to the widget under the pointer: both are looked at,
@@ -108,6 +113,21 @@ bool InputFence::eventFilter(QObject* watched, QEvent* event)
         return under && isFenced(under);
     }
     return isFenced(static_cast<QWidget*>(watched));
+}
+
+void InputFence::replay()
+{
+    for (std::unique_ptr<QKeyEvent>& key : m_kept) {
+        // Each goes where a key typed at that moment would go.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [event = std::shared_ptr<QKeyEvent>(std::move(key))] {
+                if (QWidget* focus = QApplication::focusWidget())
+                    QCoreApplication::sendEvent(focus, event.get());
+            },
+            Qt::QueuedConnection);
+    }
+    m_kept.clear();
 }
 
 } // namespace toolkit

@@ -65,17 +65,23 @@ void WaitFence::waitingChanged(bool waiting)
             if (w)
                 open << w;
         m_fence = std::make_unique<InputFence>(m_dialog, fenced, open, [this] {
+            m_onEscapeCancelled = true;
             if (m_watched)
                 m_watched->cancelWait();
             if (m_onEscape)
                 m_onEscape();
         });
+        m_fence->setKeepKeys([this] { return !m_onEscapeCancelled && (!m_keepKeys || m_keepKeys()); });
         m_cursor = std::make_unique<WaitCursor>();
         if (m_onWaiting)
             m_onWaiting(true);
         return;
     }
     if (m_fence) {
+        // What was typed meanwhile, unless the user stopped the action or closes the dialog.
+        if (!m_onEscapeCancelled && !m_closePending)
+            m_fence->replay();
+        m_onEscapeCancelled = false;
         m_fence.reset();
         m_cursor.reset();
         if (m_onWaiting)

@@ -18,7 +18,8 @@ class WaitCursor;
 
 // A dialog's side of a long wait on the database (SqlConnection::waitingChanged): while one runs,
 // the dialog takes only Esc, the widgets left open (its exit button) and its frame, as during a
-// long press (InputFence), and shows the wait cursor; Esc cancels the wait. Closing the dialog
+// long press (InputFence), and shows the wait cursor; Esc cancels the wait. Other keys come
+// through once the wait is over; clicks meanwhile are dropped. Closing the dialog
 // meanwhile cancels it too, and the dialog closes once the action that waited is over
 // (deferClose). Only the dialog the user acts in (the top modal one) takes part.
 class WaitFence : public QObject {
@@ -31,6 +32,9 @@ public:
     void setOnWaiting(std::function<void(bool)> onWaiting) { m_onWaiting = std::move(onWaiting); }
     // Told when Esc cancelled a wait.
     void setOnEscape(std::function<void()> onEscape) { m_onEscape = std::move(onEscape); }
+    // Keys typed meanwhile are kept and replayed once the wait is over while this says so (by
+    // default always); otherwise they are dropped, as during a long press.
+    void setKeepKeys(std::function<bool()> keep) { m_keepKeys = std::move(keep); }
     // From the dialog's done(): while a wait runs, cancels it and keeps the result to close with
     // once the action is over; true then, and the dialog stays open for now.
     bool deferClose(int result);
@@ -51,9 +55,11 @@ private:
     QPointer<SqlConnection> m_watched;
     std::function<void(bool)> m_onWaiting;
     std::function<void()> m_onEscape;
+    std::function<bool()> m_keepKeys;
     std::unique_ptr<InputFence> m_fence;
     std::unique_ptr<WaitCursor> m_cursor;
     bool m_closePending = false;
+    bool m_onEscapeCancelled = false; // Esc stopped this wait: what was typed goes with it
     int m_closeResult = 0;
 };
 

@@ -558,7 +558,7 @@ void SqlConnection::cancelWait()
     if (!raised || !m_remote || !m_attachmentId)
         return;
     const int serial = m_callSerial;
-    QTimer::singleShot(40, this, [this, serial] {
+    QTimer::singleShot(10, this, [this, serial] {
         if (m_busy > 0 && m_callSerial == serial && m_cancelRequested)
             cancelFromOutside();
     });

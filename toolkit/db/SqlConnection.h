@@ -100,7 +100,7 @@ public:
     // The wait in progress has outlasted GraceMs: events are let through.
     bool isWaiting() const { return m_waiting; }
     // Cancels the wait in progress (the user asked to stop): a statement is cancelled on the server
-    // (on the attachment itself; when a server has not stopped it 40 ms later, from a short
+    // (on the attachment itself; when a server has not stopped it 10 ms later, from a short
     // attachment of its own), an attach has its connections shut down. The call then throws Cancelled; one that was
     // answered meanwhile returns as usual. Nothing when nothing waits.
     void cancelWait();
