@@ -25,6 +25,7 @@
 #include "toolkit/db/Error.h"
 #include "toolkit/skin/SkinButton.h"
 #include "toolkit/skin/SkinButtonEdit.h"
+#include "toolkit/skin/SkinEdit.h"
 #include "toolkit/skin/SkinStdLabel.h"
 
 #include <QAbstractButton>
@@ -246,6 +247,58 @@ private Q_SLOTS:
         q.setSql(QStringLiteral("select count(*) from BIG"));
         q.open();
         QCOMPARE(q.field(0)->asInteger(), 2000);
+    }
+
+    // Typing ahead through a wait loses nothing: the account box's check looks up the name of an
+    // account whose row takes a second to read; Enter (to the query button) and Space (press)
+    // typed meanwhile take effect once the name is in, where the focus is then. After Esc they
+    // are dropped with the wait.
+    void keysTypedDuringAWaitComeThroughAfterIt_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("typed ahead") << false;
+        QTest::newRow("then Esc") << true;
+    }
+
+    void keysTypedDuringAWaitComeThroughAfterIt()
+    {
+        QFETCH(bool, escape);
+        harness::ErrorBoxes errors;
+        harness::Form form;
+        nextPressWorks(form.get(), errors); // attached
+        form->bsSkinEdit2->clear();
+        form->Ed_AccNo->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(form->Ed_AccNo->hasFocus());
+        form->Ed_AccNo->setText(QStringLiteral("S991"));
+        bool typed = false;
+        QTimer ahead;
+        ahead.setInterval(20);
+        QObject::connect(&ahead, &QTimer::timeout, form.get(), [&] {
+            if (typed || !connectionWaiting())
+                return;
+            typed = true;
+            // Through the window, as the window system delivers what the user types.
+            QTest::keyClick(form->windowHandle(), Qt::Key_Return);
+            QTest::keyClick(form->windowHandle(), Qt::Key_Space);
+            if (escape)
+                QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+        });
+        ahead.start();
+        form->Series1->clear();
+        QTest::keyClick(form->windowHandle(), Qt::Key_Return); // leaves the account box
+        ahead.stop();
+        QVERIFY(typed);
+        QTRY_VERIFY(!form->isPressRunning());
+        QTest::qWait(100);
+        QCOMPARE(errors.messages(), QStringList());
+        if (escape) {
+            QCOMPARE(form->Series1->count(), 0);
+            QCOMPARE(form->bsSkinEdit2->text(), QString()); // the look-up was stopped
+        } else {
+            QCOMPARE(form->bsSkinEdit2->text(), QStringLiteral("慢1"));
+            QCOMPARE(form->Series1->count(), 12); // the press ran
+            QCOMPARE(harness::focusName(), QStringLiteral("bsSkinButton1"));
+        }
     }
 
     // The press's third month takes seconds: the dialog paints meanwhile, says which month it

@@ -93,7 +93,8 @@ bool InputFence::eventFilter(QObject* watched, QEvent* event)
         if (key->key() == Qt::Key_Escape) {
             if (t == QEvent::KeyPress && !key->isAutoRepeat() && m_onEscape)
                 m_onEscape();
-        } else if (m_keepKeys && m_keepKeys() && watched->isWidgetType()) {
+        } else if (m_keepKeys && m_keepKeys()) {
+            // Where it was held: at the window (typed) or at a widget (sent to it), never both.
             m_kept.push_back(std::unique_ptr<QKeyEvent>(key->clone()));
         }
         return true;
