@@ -256,15 +256,19 @@ private Q_SLOTS:
     void keysTypedDuringAWaitComeThroughAfterIt_data()
     {
         QTest::addColumn<bool>("escape");
-        QTest::newRow("typed ahead") << false;
-        QTest::newRow("then Esc") << true;
+        QTest::addColumn<bool>("systemMenu"); // then Alt+Space and C: the frame's menu, Close
+        QTest::newRow("typed ahead") << false << false;
+        QTest::newRow("then Esc") << true << false;
+        QTest::newRow("then the frame's menu, Close") << false << true;
     }
 
     void keysTypedDuringAWaitComeThroughAfterIt()
     {
         QFETCH(bool, escape);
+        QFETCH(bool, systemMenu);
         harness::ErrorBoxes errors;
         harness::Form form;
+        QSignalSpy finished(form.get(), &QDialog::finished);
         nextPressWorks(form.get(), errors); // attached
         form->bsSkinEdit2->clear();
         form->Ed_AccNo->setFocus(Qt::OtherFocusReason);
@@ -282,6 +286,10 @@ private Q_SLOTS:
             QTest::keyClick(form->windowHandle(), Qt::Key_Space);
             if (escape)
                 QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+            if (systemMenu) {
+                QTest::keyClick(form->windowHandle(), Qt::Key_Space, Qt::AltModifier);
+                QTest::keyClick(form->windowHandle(), Qt::Key_C);
+            }
         });
         ahead.start();
         form->Series1->clear();
@@ -291,13 +299,16 @@ private Q_SLOTS:
         QTRY_VERIFY(!form->isPressRunning());
         QTest::qWait(100);
         QCOMPARE(errors.messages(), QStringList());
+        if (systemMenu)
+            QTRY_COMPARE(finished.count(), 1); // after the press the keys before them started
         if (escape) {
             QCOMPARE(form->Series1->count(), 0);
             QCOMPARE(form->bsSkinEdit2->text(), QString()); // the look-up was stopped
         } else {
             QCOMPARE(form->bsSkinEdit2->text(), QStringLiteral("慢1"));
             QCOMPARE(form->Series1->count(), 12); // the press ran
-            QCOMPARE(harness::focusName(), QStringLiteral("bsSkinButton1"));
+            if (!systemMenu)
+                QCOMPARE(harness::focusName(), QStringLiteral("bsSkinButton1"));
         }
     }
 

@@ -123,8 +123,17 @@ void InputFence::replay()
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [event = std::shared_ptr<QKeyEvent>(std::move(key))] {
-                if (QWidget* focus = QApplication::focusWidget())
-                    QCoreApplication::sendEvent(focus, event.get());
+                // As the window system's keys are routed: a grab, then an open popup menu, then
+                // the focus. (Sent, not typed: Qt tries the shortcuts first, as for typed keys.)
+                QWidget* target = QWidget::keyboardGrabber();
+                if (!target) {
+                    if (QWidget* popup = QApplication::activePopupWidget())
+                        target = popup->focusWidget() ? popup->focusWidget() : popup;
+                }
+                if (!target)
+                    target = QApplication::focusWidget();
+                if (target)
+                    QCoreApplication::sendEvent(target, event.get());
             },
             Qt::QueuedConnection);
     }
