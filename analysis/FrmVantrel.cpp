@@ -268,8 +268,10 @@ void TFormVantrel::connectHandlers()
     // statement, the exit button and the frame cancel it and close.
     m_waitFence = new toolkit::WaitFence(this, {bsSkinPanel1, bsSkinPanel2, bsSkinPanel3}, {bsSkinButton2},
                                          [] { return dataModPubConnection(); });
-    // Keys typed during a press are dropped, as between its months.
-    m_waitFence->setKeepKeys([this] { return !m_pressing; });
+    // Keys typed while a press waits come through once it is over, as they did when the press held
+    // the thread; once it shows its progress (between months) they are dropped.
+    m_waitFence->setKeepKeys([this] { return !m_pressing || !m_fence; });
+    m_waitFence->setHoldKeys([this] { return m_pressing; });
     m_waitFence->setOnEscape([this] {
         if (m_pressing)
             m_stopRequested = true;
@@ -390,6 +392,11 @@ void TFormVantrel::showProgress(const QString& nextMonth)
 void TFormVantrel::endPress()
 {
     SQLDataSet1->releaseKeep();
+    // What was typed during its first waits, unless it showed its progress or was stopped.
+    if (m_fence || m_stopRequested || m_closeRequested)
+        m_waitFence->dropKeys();
+    else
+        m_waitFence->releaseKeys();
     delete m_fence;
     m_fence = nullptr;
     // Where it stopped stays said until the next press; a press that ran to the end says nothing.

@@ -116,9 +116,9 @@ bool InputFence::eventFilter(QObject* watched, QEvent* event)
     return isFenced(static_cast<QWidget*>(watched));
 }
 
-void InputFence::replay()
+void InputFence::replay(std::vector<std::unique_ptr<QKeyEvent>> keys)
 {
-    for (std::unique_ptr<QKeyEvent>& key : m_kept) {
+    for (std::unique_ptr<QKeyEvent>& key : keys) {
         // Each goes where a key typed at that moment would go.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -137,7 +137,6 @@ void InputFence::replay()
             },
             Qt::QueuedConnection);
     }
-    m_kept.clear();
 }
 
 } // namespace toolkit

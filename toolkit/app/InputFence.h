@@ -29,7 +29,9 @@ public:
     // in order, to whatever has the focus when each comes up: typing ahead through a short wait
     // loses nothing.
     void setKeepKeys(std::function<bool()> keep) { m_keepKeys = std::move(keep); }
-    void replay();
+    void replay() { replay(takeKept()); }
+    std::vector<std::unique_ptr<QKeyEvent>> takeKept() { return std::move(m_kept); }
+    static void replay(std::vector<std::unique_ptr<QKeyEvent>> keys);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QKeyEvent>
 
 #include <utility>
 
@@ -79,8 +80,15 @@ void WaitFence::waitingChanged(bool waiting)
     }
     if (m_fence) {
         // What was typed meanwhile, unless the user stopped the action or closes the dialog.
-        if (!m_onEscapeCancelled && !m_closePending)
-            m_fence->replay();
+        if (!m_onEscapeCancelled && !m_closePending) {
+            std::vector<std::unique_ptr<QKeyEvent>> kept = m_fence->takeKept();
+            if (m_holdKeys && m_holdKeys()) {
+                for (auto& k : kept)
+                    m_held.push_back(std::move(k));
+            } else {
+                InputFence::replay(std::move(kept));
+            }
+        }
         m_onEscapeCancelled = false;
         m_fence.reset();
         m_cursor.reset();
@@ -99,6 +107,12 @@ void WaitFence::waitingChanged(bool waiting)
             },
             Qt::QueuedConnection);
     }
+}
+
+void WaitFence::releaseKeys()
+{
+    InputFence::replay(std::move(m_held));
+    m_held.clear();
 }
 
 bool WaitFence::deferClose(int result)

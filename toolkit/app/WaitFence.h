@@ -6,8 +6,10 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QDialog;
+class QKeyEvent;
 class QWidget;
 
 namespace toolkit {
@@ -35,6 +37,11 @@ public:
     // Keys typed meanwhile are kept and replayed once the wait is over while this says so (by
     // default always); otherwise they are dropped, as during a long press.
     void setKeepKeys(std::function<bool()> keep) { m_keepKeys = std::move(keep); }
+    // While this says so, the keys kept are not replayed when a wait ends but held for
+    // releaseKeys() (the action that waited is still running), or dropKeys().
+    void setHoldKeys(std::function<bool()> hold) { m_holdKeys = std::move(hold); }
+    void releaseKeys();
+    void dropKeys() { m_held.clear(); }
     // From the dialog's done(): while a wait runs, cancels it and keeps the result to close with
     // once the action is over; true then, and the dialog stays open for now.
     bool deferClose(int result);
@@ -56,6 +63,8 @@ private:
     std::function<void(bool)> m_onWaiting;
     std::function<void()> m_onEscape;
     std::function<bool()> m_keepKeys;
+    std::function<bool()> m_holdKeys;
+    std::vector<std::unique_ptr<QKeyEvent>> m_held;
     std::unique_ptr<InputFence> m_fence;
     std::unique_ptr<WaitCursor> m_cursor;
     bool m_closePending = false;
