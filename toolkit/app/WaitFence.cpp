@@ -15,7 +15,7 @@ namespace toolkit {
 
 WaitFence::WaitFence(QDialog* dialog, const QList<QWidget*>& fenced, const QList<QWidget*>& open,
                      std::function<SqlConnection*()> connection)
-    : QObject(dialog), m_dialog(dialog), m_connection(std::move(connection))
+    : QObject(dialog), m_dialog(dialog), m_dialogObject(dialog), m_connection(std::move(connection))
 {
     for (QWidget* w : fenced)
         m_fenced.append(w);
@@ -39,7 +39,7 @@ void WaitFence::watch()
 
 bool WaitFence::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_dialog && event->type() == QEvent::Show)
+    if (watched == m_dialogObject && event->type() == QEvent::Show)
         watch();
     return false;
 }
@@ -49,7 +49,7 @@ bool WaitFence::isUsersDialog() const
     if (!m_dialog || !m_dialog->isVisible())
         return false;
     const QWidget* modal = QApplication::activeModalWidget();
-    return !modal || modal == m_dialog;
+    return !modal || modal == m_dialogObject;
 }
 
 void WaitFence::waitingChanged(bool waiting)

@@ -56,6 +56,7 @@ private:
     bool isUsersDialog() const;
 
     QPointer<QDialog> m_dialog;
+    QObject* const m_dialogObject; // compared only: the dialog may be half destroyed
     QList<QPointer<QWidget>> m_fenced;
     QList<QPointer<QWidget>> m_open;
     std::function<SqlConnection*()> m_connection;
