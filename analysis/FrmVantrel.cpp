@@ -12,6 +12,7 @@
 #include "toolkit/app/Guard.h"
 #include "toolkit/app/InputFence.h"
 #include "toolkit/app/WaitCursor.h"
+#include "toolkit/app/WaitFence.h"
 #include "toolkit/chart/BarSeries.h"
 #include "toolkit/chart/Chart.h"
 #include "toolkit/chart/ChartActions.h"
@@ -19,7 +20,9 @@
 #include "toolkit/db/ClientDataSet.h"
 #include "toolkit/db/DataSetProvider.h"
 #include "toolkit/db/DataSource.h"
+#include "toolkit/db/Error.h"
 #include "toolkit/db/Format.h"
+#include "toolkit/db/SqlConnection.h"
 #include "toolkit/db/SqlDataSet.h"
 #include "toolkit/db/SqlQuery.h"
 #include "toolkit/skin/CompressedStoredSkin.h"
@@ -266,6 +269,23 @@ void TFormVantrel::connectHandlers()
     connect(bsSkinButton2, &QPushButton::clicked, this, [this] { toolkit::guard(this, [this] { bsSkinButton2Click(); }); });
     connect(Ed_AccNo, &toolkit::SkinButtonEdit::buttonClicked, this,
             [this] { toolkit::guard(this, [this] { Ed_AccNoButtonClick(); }); });
+    // A long wait on the database (any action's): the input rules of a long press; Esc cancels the
+    // statement, the exit button and the frame cancel it and close.
+    m_waitFence = new toolkit::WaitFence(this, {bsSkinPanel1, bsSkinPanel2, bsSkinPanel3}, {bsSkinButton2},
+                                         [] { return dataModPubConnection(); });
+    // Keys typed while a press waits come through once it is over, as they did when the press held
+    // the thread; once it shows its progress (between months) they are dropped.
+    m_waitFence->setKeepKeys([this] { return !m_pressing || !m_fence; });
+    m_waitFence->setHoldKeys([this] { return m_pressing; });
+    m_waitFence->setOnEscape([this] {
+        if (m_pressing)
+            m_stopRequested = true;
+    });
+    m_waitFence->setOnWaiting([this](bool waiting) {
+        if (waiting && m_pressing && !CDS_TMP->eof())
+            Lb_Progress->setText(QStringLiteral("正在讀取 %1月…　按 Esc 停止查詢")
+                                     .arg(CDS_TMP->fieldByName(QStringLiteral("MM"))->asString()));
+    });
     for (QWidget* w : {static_cast<QWidget*>(bsSkinEdit1), static_cast<QWidget*>(Ed_AccNo), static_cast<QWidget*>(bsSkinEdit2)})
         w->installEventFilter(this);
     // The account box's length limit is for typing: a longer code picked in the lookup stays whole
@@ -336,7 +356,13 @@ void TFormVantrel::bsSkinButton1Click()
         ClientDataSet1->params().setString(QStringLiteral("YY"), year);
         ClientDataSet1->params().setString(QStringLiteral("MM"), CDS_TMP->fieldByName(QStringLiteral("MM"))->asString());
         ClientDataSet1->params().setString(QStringLiteral("ACC_NO"), code);
-        ClientDataSet1->open();
+        try {
+            ClientDataSet1->open();
+        } catch (const toolkit::Cancelled&) {
+            // Stopped in the middle of the month: the months read keep their totals.
+            m_stopRequested = true;
+            break;
+        }
         // Read as text and converted with the same rules the text was made with. The month keeps
         // every digit the statement returned; the chart draws from the nearest double.
         const toolkit::Field* sum = ClientDataSet1->isEmpty() ? nullptr : ClientDataSet1->field(0);
@@ -355,6 +381,9 @@ void TFormVantrel::bsSkinButton1Click()
         Series1->add(total, CDS_TMP->fieldByName(QStringLiteral("MM"))->asString() + QStringLiteral("月"), color,
                      amount->displayText());
         CDS_TMP->next();
+        // Stopped as the month's answer came.
+        if (m_stopRequested)
+            break;
         // A quick press paints once, when it is over. A long one shows each month as it comes and
         // can be stopped here, between two statements: the one being read always finishes.
         if (!CDS_TMP->eof() && clock.elapsed() >= m_progressDelay) {
@@ -391,6 +420,11 @@ void TFormVantrel::showProgress(const QString& nextMonth)
 void TFormVantrel::endPress()
 {
     SQLDataSet1->releaseKeep();
+    // What was typed during its first waits, unless it showed its progress or was stopped.
+    if (m_fence || m_stopRequested || m_closeRequested)
+        m_waitFence->dropKeys();
+    else
+        m_waitFence->releaseKeys();
     delete m_fence;
     m_fence = nullptr;
     // Where a press stopped or failed stays said until the next press, beside the months it did not
@@ -417,8 +451,14 @@ void TFormVantrel::done(int result)
         m_closeRequested = true;
         m_closeResult = result;
         m_stopRequested = true;
+        // The statement being read is cancelled; the press then ends and the dialog with it.
+        if (toolkit::SqlConnection* c = dataModPubConnection())
+            c->cancelWait();
         return;
     }
+    // Any other action waiting on the database: cancelled, then the dialog closes.
+    if (m_waitFence->deferClose(result))
+        return;
     QDialog::done(result);
 }
 

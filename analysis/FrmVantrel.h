@@ -31,6 +31,7 @@ class SkinPanel;
 class SkinStdLabel;
 class SqlDataSet;
 class SqlQuery;
+class WaitFence;
 } // namespace toolkit
 class Tzebdbgrid;
 
@@ -110,7 +111,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    // While a press runs, closing waits for it to stop after the month being read.
+    // While a press runs, closing cancels the statement being read and waits for the press to stop;
+    // while another action waits on the database, closing cancels that wait first.
     void done(int result) override;
 
 private:
@@ -151,6 +153,7 @@ private:
     bool m_queried = false;
     int m_typedCodeLength = 0;
     toolkit::InputFence* m_fence = nullptr;
+    toolkit::WaitFence* m_waitFence = nullptr;
     // What the last press queried: the grid and the chart show its totals, whatever the boxes say now.
     QString m_shownYear;
     QString m_shownCode;

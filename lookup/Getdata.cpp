@@ -7,6 +7,7 @@
 #include "toolkit/app/Accessibility.h"
 #include "toolkit/app/Guard.h"
 #include "toolkit/app/WaitCursor.h"
+#include "toolkit/app/WaitFence.h"
 #include "toolkit/db/ClientDataSet.h"
 #include "toolkit/db/DataSetProvider.h"
 #include "toolkit/db/DataSource.h"
@@ -141,6 +142,10 @@ TFrmgetdata::TFrmgetdata()
     ui->DBGrid1->installEventFilter(this);
     // The search text, with the wildcards around it, must fit the longest text the server compares.
     ui->Edit1->setMaxLength(int(MaxPattern) - 2);
+    // A long search: only Esc (stops it), the cancel button and the frame (stop it and close).
+    m_waitFence = new toolkit::WaitFence(this,
+                                         {ui->Panel1, ui->Panel2, ui->Panel3, ui->Panel4, ui->Panel5},
+                                         {ui->BDCMDNOT}, &dataModPubConnection);
 
     FormCreate();
 }
@@ -259,6 +264,8 @@ void TFrmgetdata::focusMoved(QWidget* old, QWidget* now)
 
 void TFrmgetdata::done(int result)
 {
+    if (m_waitFence->deferClose(result))
+        return;
     FormClose();
     QDialog::done(result);
 }

@@ -19,6 +19,7 @@ class DataSet;
 class DataSetProvider;
 class DataSource;
 class SqlDataSet;
+class WaitFence;
 } // namespace toolkit
 
 // The record lookup dialog: browses a dataset lent by the caller, searches the caller's table by
@@ -87,6 +88,7 @@ private:
     QButtonGroup* m_matchMode;
     bool m_activated = false;
     bool m_closed = false;
+    toolkit::WaitFence* m_waitFence = nullptr;
 };
 
 // The unit's module-level state.

@@ -51,6 +51,7 @@
 #include <QLibrary>
 #include <QMap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -58,8 +59,19 @@
 #include <QSqlRecord>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <firebird/Interface.h>
+
+#if defined(Q_OS_UNIX)
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -275,11 +287,133 @@ std::vector<double> plainQt(const QSqlDatabase& db, const QString& year, const Q
     return totals;
 }
 
+#if defined(Q_OS_UNIX)
+// A TCP proxy on 127.0.0.1 in front of the server that counts round trips: the times an answer
+// came back after the client had sent something since the last answer, which is what a client
+// waits for once each (on a network with 20 ms of latency, 20 ms each).
+class CountingProxy {
+public:
+    explicit CountingProxy(int targetPort) : m_target(targetPort)
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_listen, 8) != 0
+            || ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+            die(QStringLiteral("the counting proxy cannot listen"));
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~CountingProxy()
+    {
+        m_quit = true;
+        m_thread.join();
+        for (const Pair& p : m_pairs) {
+            ::close(p.client);
+            ::close(p.server);
+        }
+        ::close(m_listen);
+    }
+    int port() const { return m_port; }
+    // Round trips since the last reset, once the traffic has settled.
+    int roundTrips()
+    {
+        QThread::msleep(100);
+        return m_trips.load();
+    }
+    void reset()
+    {
+        QThread::msleep(100);
+        m_trips = 0;
+    }
+
+private:
+    struct Pair {
+        int client;
+        int server;
+        bool sentSinceAnswer;
+    };
+
+    void run()
+    {
+        char buffer[65536];
+        while (!m_quit) {
+            std::vector<pollfd> fds{{m_listen, POLLIN, 0}};
+            for (const Pair& p : m_pairs) {
+                fds.push_back({p.client, POLLIN, 0});
+                fds.push_back({p.server, POLLIN, 0});
+            }
+            if (::poll(fds.data(), fds.size(), 50) <= 0)
+                continue;
+            if (fds[0].revents & POLLIN)
+                accept();
+            for (std::size_t i = 0; i < m_pairs.size(); ++i) {
+                Pair& p = m_pairs[i];
+                for (const bool fromClient : {true, false}) {
+                    const pollfd& f = fds[1 + 2 * i + (fromClient ? 0 : 1)];
+                    if (!(f.revents & (POLLIN | POLLHUP)))
+                        continue;
+                    const ssize_t got = ::read(fromClient ? p.client : p.server, buffer, sizeof buffer);
+                    if (got <= 0) {
+                        ::shutdown(fromClient ? p.server : p.client, SHUT_WR);
+                        continue;
+                    }
+                    if (fromClient) {
+                        p.sentSinceAnswer = true;
+                    } else if (p.sentSinceAnswer) {
+                        p.sentSinceAnswer = false;
+                        ++m_trips;
+                    }
+                    const int to = fromClient ? p.server : p.client;
+                    for (ssize_t done = 0; done < got;) {
+                        const ssize_t w = ::write(to, buffer + done, std::size_t(got - done));
+                        if (w <= 0)
+                            break;
+                        done += w;
+                    }
+                }
+            }
+        }
+    }
+
+    void accept()
+    {
+        const int client = ::accept(m_listen, nullptr, nullptr);
+        if (client < 0)
+            return;
+        const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(quint16(m_target));
+        if (server < 0 || ::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(client);
+            if (server >= 0)
+                ::close(server);
+            return;
+        }
+        m_pairs.push_back({client, server, false});
+    }
+
+    int m_target;
+    int m_listen = -1;
+    int m_port = 0;
+    std::vector<Pair> m_pairs;
+    std::atomic<bool> m_quit{false};
+    std::atomic<int> m_trips{0};
+    std::thread m_thread;
+};
+#endif
+
 struct Place {
     QString label; // "embedded" or "server"
     QString database;
     QString user;
     QString password;
+    int port = 0; // the server's
+    QString path; // the database file, on the server
 };
 
 struct Case {
@@ -300,6 +434,8 @@ struct Case {
     std::vector<double> firstShown;           // click to the first chart paint showing the press's data
     double stopMs = 0;                        // Esc at the first month shown: click to the press's end
     int stopMonths = 0;                       // bars left by that press
+    int pressTrips = -1;                      // round trips to the server: one press, the floor's
+    int floorTrips = -1;
 };
 
 // Counts paints of the grid and the chart (to show the press's repaint happens inside it), and
@@ -338,37 +474,56 @@ private:
     QObject* m_chart;
 };
 
-// Which widgets paint, and how often, while it lives (the whole application).
-class PaintCensus : public QObject {
+// Which widgets paint, how often and how long (the paint event's handling, children excluded),
+// while it lives (the whole application; BenchApplication reports to it).
+class PaintCensus {
 public:
-    PaintCensus() { QCoreApplication::instance()->installEventFilter(this); }
-    ~PaintCensus() override { QCoreApplication::instance()->removeEventFilter(this); }
+    PaintCensus() { s_active = this; }
+    ~PaintCensus() { s_active = nullptr; }
+    PaintCensus(const PaintCensus&) = delete;
+    PaintCensus& operator=(const PaintCensus&) = delete;
+    static PaintCensus* active() { return s_active; }
     QString text() const
     {
         QStringList parts;
         for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it)
-            parts << (it.value() > 1 ? QStringLiteral("%1x%2").arg(it.key()).arg(it.value()) : it.key());
-        return QStringLiteral("%1: ").arg(m_counts.size()) + parts.join(QLatin1Char(' '));
+            parts << (it.value() > 1 ? QStringLiteral("%1x%2").arg(it.key()).arg(it.value()) : it.key())
+                         + QStringLiteral(" %1").arg(m_ms.value(it.key()), 0, 'f', 3);
+        return QStringLiteral("%1 (ms): ").arg(m_counts.size()) + parts.join(QLatin1Char(' '));
     }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    void painted(QObject* watched, double ms)
     {
-        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
-            QObject* named = watched;
-            // A viewport is named after its view.
-            while (named && named->objectName().isEmpty())
-                named = named->parent();
-            QString name = named ? named->objectName() : QString();
-            if (named != watched)
-                name += QLatin1Char('/') + QLatin1String(watched->metaObject()->className());
-            ++m_counts[name];
-        }
-        return false;
+        QObject* named = watched;
+        // A viewport is named after its view.
+        while (named && named->objectName().isEmpty())
+            named = named->parent();
+        QString name = named ? named->objectName() : QString();
+        if (named != watched)
+            name += QLatin1Char('/') + QLatin1String(watched->metaObject()->className());
+        ++m_counts[name];
+        m_ms[name] += ms;
     }
 
 private:
+    static inline PaintCensus* s_active = nullptr;
     QMap<QString, int> m_counts;
+    QMap<QString, double> m_ms;
+};
+
+// Times each widget's paint event for the census.
+class BenchApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        PaintCensus* census = PaintCensus::active();
+        if (!census || event->type() != QEvent::Paint || !receiver->isWidgetType())
+            return QApplication::notify(receiver, event);
+        const Clock::time_point t0 = Clock::now();
+        const bool r = QApplication::notify(receiver, event);
+        census->painted(receiver, msSince(t0));
+        return r;
+    }
 };
 
 // The options SqlConnection hands each driver for these definitions.
@@ -551,17 +706,45 @@ void timeStop(Case& c, TFormVantrel* form, PaintCounter* counter)
     counter->armed = false;
 }
 
-void runCase(Case& c, Firebird::IMaster* master, const QString& year, const QString& account)
+#if defined(Q_OS_UNIX)
+// One press and one floor through a proxy that counts the round trips they make to the server.
+void countRoundTrips(Case& c, const std::function<double()>& press, Firebird::IMaster* master, const QString& year,
+                     const QString& account, int serial)
 {
-    static int serial = 0;
-    ++serial;
+    CountingProxy proxy(c.place.port);
+    Case via = c;
+    via.place.database = QStringLiteral("127.0.0.1/%1:%2").arg(proxy.port()).arg(c.place.path);
+    useDefinitions(via, serial + 1000);
+    TDataModPub counted;
+    TDataModPub* const was = DataModPub;
+    DataModPub = &counted;
+    press(); // attaches
+    proxy.reset();
+    press();
+    c.pressTrips = proxy.roundTrips();
+    {
+        PlainClient plain(master);
+        plain.attach(via.place.database, c.place.user, c.place.password);
+        const QByteArray sql = positionalMonthSql();
+        plain.months(sql, year.toUtf8(), account.toUtf8());
+        proxy.reset();
+        plain.months(sql, year.toUtf8(), account.toUtf8());
+        c.floorTrips = proxy.roundTrips();
+    }
+    DataModPub = was;
     useDefinitions(c, serial);
+}
+#endif
 
-    // As ShowDlg makes them: the form, then the module.
-    auto form = std::make_unique<TFormVantrel>(nullptr);
-    auto module = std::make_unique<TDataModPub>(nullptr);
-    DataModPub = module.get();
-    form->show();
+// Inside the dialog's exec(), as ShowDlg runs it.
+void measureCase(Case& c, TFormVantrel* formPtr, Firebird::IMaster* master, const QString& year, const QString& account,
+                 int serial)
+{
+    struct Borrowed {
+        TFormVantrel* p;
+        TFormVantrel* get() const { return p; }
+        TFormVantrel* operator->() const { return p; }
+    } form{formPtr};
     if (!QTest::qWaitForWindowActive(form.get()))
         die(QStringLiteral("the form did not become active"));
     form->bsSkinEdit1->setText(year);
@@ -569,6 +752,7 @@ void runCase(Case& c, Firebird::IMaster* master, const QString& year, const QStr
     form->Ed_AccNo->setMaxLength(32767);
     form->Ed_AccNo->setText(account);
     auto* counter = new PaintCounter(form.get(), form->zebdbgrid1->viewport(), form->Chart1);
+    const auto counterGone = qScopeGuard([counter] { delete counter; });
     form->zebdbgrid1->viewport()->installEventFilter(counter);
     form->Chart1->installEventFilter(counter);
 
@@ -594,11 +778,13 @@ void runCase(Case& c, Firebird::IMaster* master, const QString& year, const QStr
     double uiModelMs = 0;
     double uiPaintMs = 0;
     Clock::time_point pressStart;
+    // As a user's click reaches the button inside ShowDlg's exec(): the press and release through
+    // the window, then the events that follow (the repaints).
     const std::function<double()> press = [&] {
         const Clock::time_point t0 = Clock::now();
         pressStart = t0;
         counter->arm();
-        form->bsSkinButton1->click();
+        QTest::mouseClick(form->bsSkinButton1, Qt::LeftButton);
         QCoreApplication::processEvents();
         const double ms = msSince(t0);
         if (counter->firstChartPaint != Clock::time_point())
@@ -648,10 +834,31 @@ void runCase(Case& c, Firebird::IMaster* master, const QString& year, const QStr
     timeChartPaint(c, form.get(), lastTotals);
     if (!c.indexed)
         timeStop(c, form.get(), counter);
+#if defined(Q_OS_UNIX)
+    if (c.place.port > 0 && c.indexed)
+        countRoundTrips(c, press, master, year, account, serial);
+#endif
 
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("plain-%1").arg(serial));
+}
+
+void runCase(Case& c, Firebird::IMaster* master, const QString& year, const QString& account)
+{
+    static int serial = 0;
+    ++serial;
+    useDefinitions(c, serial);
+
+    // As ShowDlg makes them: the form, then the module; then the form runs modally.
+    auto form = std::make_unique<TFormVantrel>(nullptr);
+    auto module = std::make_unique<TDataModPub>(nullptr);
+    DataModPub = module.get();
+    QTimer::singleShot(0, form.get(), [&] {
+        measureCase(c, form.get(), master, year, account, serial);
+        form->reject();
+    });
+    form->exec();
     form.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     module.reset();
@@ -674,8 +881,8 @@ QString caseLabel(const Case& c)
 
 void report(const std::vector<Case>& cases)
 {
-    std::printf("\nquery button press, medians in ms (press = click + processEvents: statements, grid, chart, "
-                "repaint, statement release)\n");
+    std::printf("\nquery button press inside the dialog's exec(), as ShowDlg shows it, medians in ms (press = mouse click + "
+                "processEvents: statements, grid, chart, every repaint, statement release)\n");
     std::printf("%-24s %-9s %6s %9s %9s %8s %9s %9s %8s %10s %11s\n", "", "driver", "rounds", "press", "data", "ui",
                 "qt loop", "floor", "press/qt", "press/floor", "press-data");
     for (const Case& c : cases) {
@@ -708,6 +915,12 @@ void report(const std::vector<Case>& cases)
                     qt > 0 ? median(c.data) / qt : 0.0, c.preparesPerPress, c.paintsPerPress, median(c.chartPaint),
                     median(c.chartNew), qPrintable(c.driverClass));
     }
+    std::printf("\nround trips to the server (index), counted by a proxy on 127.0.0.1: one press, the floor's\n");
+    for (const Case& c : cases)
+        if (c.indexed && c.pressTrips >= 0)
+            std::printf("%-24s %-9s press %3d   floor %3d   (at 20 ms a round trip: %d ms vs %d ms)\n",
+                        qPrintable(caseLabel(c)), qPrintable(c.driver), c.pressTrips, c.floorTrips, c.pressTrips * 20,
+                        c.floorTrips * 20);
     std::printf("\nwidgets one press repaints (index)\n");
     for (const Case& c : cases)
         if (c.indexed)
@@ -732,7 +945,7 @@ void report(const std::vector<Case>& cases)
         "chart:paint: the chart rendered into an image, nothing changed; chart:new: Series1 cleared, twelve bars\n"
         "added and the chart rendered; first shown: click to the chart's first paint; stopped: Esc sent at that\n"
         "paint, click to the end of the press, and the bars it left; last column: the driver class the press ran on.\n");
-    std::printf("goals (index): press/floor <= 3 embedded, <= 1.3 on the server\n");
+    std::printf("goals (index): press/floor <= 2.5 embedded, <= 1.3 on the server\n");
 }
 
 } // namespace
@@ -791,7 +1004,7 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     char arg0[] = "bench_press";
     char* qtArgv[] = {arg0, nullptr};
-    QApplication app(qtArgc, qtArgv);
+    BenchApplication app(qtArgc, qtArgv);
     QCoreApplication::addLibraryPath(fixture::binaryDir());
     toolkit::setErrorBoxHook(&errorBoxHook);
     for (const char* d : {"QIBASE", "VANTRELFB"})
@@ -856,9 +1069,9 @@ int main(int argc, char** argv)
                 if (remote)
                     c.place = {QStringLiteral("server"),
                                srv.databaseName(serverDir + QStringLiteral("/db/") + QFileInfo(d.file).fileName()), srv.user,
-                               srv.password};
+                               srv.password, srv.port, serverDir + QStringLiteral("/db/") + QFileInfo(d.file).fileName()};
                 else
-                    c.place = {QStringLiteral("embedded"), d.file, QStringLiteral("SYSDBA"), QStringLiteral("embedded")};
+                    c.place = {QStringLiteral("embedded"), d.file, QStringLiteral("SYSDBA"), QStringLiteral("embedded"), 0, d.file};
                 note(caseLabel(c) + QStringLiteral(", ") + c.driver);
                 runCase(c, master, year, account);
                 cases.push_back(std::move(c));

@@ -176,7 +176,8 @@ private Q_SLOTS:
             QCOMPARE(shots.at(k).bars, shots.at(k - 1).bars + 1);
         for (const Snapshot& s : std::as_const(shots)) {
             const int k = s.bars;
-            QVERIFY(k >= 1 && k < 12);
+            // From the first month on: each month's statement lets events through while it runs.
+            QVERIFY(k >= 0 && k < 12);
             QCOMPARE(s.grid, gridAfter(k));
             QVERIFY(s.waitCursor);
             QCOMPARE(s.note, QStringLiteral("正在讀取 %1月…　按 Esc 停止查詢").arg(monthText(k + 1)));

@@ -11,16 +11,20 @@
 
 #include "toolkit/chart/BarSeries.h"
 #include "toolkit/db/SqlConnection.h"
+#include "toolkit/skin/SkinButton.h"
 #include "toolkit/skin/SkinButtonEdit.h"
+#include "toolkit/skin/SkinStdLabel.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTimer>
 
-#include <condition_variable>
-#include <mutex>
+#include <memory>
 #include <thread>
+
 
 #if defined(Q_OS_WIN)
 #include <winsock2.h>
@@ -222,43 +226,29 @@ qint64 timedPress(TFormVantrel* form)
     return clock.elapsed();
 }
 
-// Samples the override cursor from another thread afterMs into a call that the user-interface
-// thread waits in, unless the call ended first. Nothing changes the cursor list meanwhile: the
-// user-interface thread is in the call, or in finish() waiting for this thread.
+// Samples the override cursor afterMs into a call that the user-interface thread waits in, unless
+// the call ended first: the wait lets events through, this timer's among them.
 class CursorSample {
 public:
     explicit CursorSample(int afterMs)
-        : m_thread([this, afterMs] {
-              std::unique_lock<std::mutex> lock(m_mutex);
-              if (m_wake.wait_for(lock, std::chrono::milliseconds(afterMs), [this] { return m_finished; }))
-                  return;
-              const QCursor* c = QGuiApplication::overrideCursor();
-              m_shape = c ? int(c->shape()) : -1;
-          })
     {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const QCursor* c = QGuiApplication::overrideCursor();
+            m_shape = c ? int(c->shape()) : -1;
+        });
+        m_timer.start(afterMs);
     }
-    ~CursorSample() { finish(); }
-    CursorSample(const CursorSample&) = delete;
-    CursorSample& operator=(const CursorSample&) = delete;
     // The cursor's shape, -1 for none, -2 when the call ended before the sample.
     int finish()
     {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_finished = true;
-        }
-        m_wake.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
+        m_timer.stop();
         return m_shape;
     }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_finished = false;
+    QTimer m_timer;
     int m_shape = -2;
-    std::thread m_thread;
 };
 
 } // namespace
@@ -457,6 +447,61 @@ private Q_SLOTS:
         }
         QCoreApplication::processEvents();
         QVERIFY(nothingLeft(baseline));
+    }
+
+    // An attach has no attachment to cancel: Esc ends it by shutting down the connection it
+    // opened to its server, and closing the dialog does the same and ends the dialog, both at once.
+    void escOrClosingEndsAnAttachThatWaits_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("Esc") << false;
+        QTest::newRow("exit button") << true;
+    }
+
+    void escOrClosingEndsAnAttachThatWaits()
+    {
+        QFETCH(bool, close);
+        FakeServer fake({QStringLiteral("silent")});
+        QVERIFY(fake.port() > 0);
+        const QString baseline = resources();
+        useServerAt(fake.port(), {{QStringLiteral("ConnectTimeout"), QStringLiteral("10")}});
+        harness::ErrorBoxes errors;
+        {
+            harness::Form form;
+            QSignalSpy finished(form.get(), &QDialog::finished);
+            QElapsedTimer sinceKey;
+            bool waited = false;
+            QTimer::singleShot(1000, form.get(), [&] {
+                waited = DataModPub->SQLConnection1->isWaiting();
+                sinceKey.start();
+                if (close) {
+                    QTest::mouseClick(form->bsSkinButton2, Qt::LeftButton);
+                } else {
+                    QWidget* focus = QApplication::focusWidget();
+                    QTest::keyClick(focus ? focus : form.get(), Qt::Key_Escape);
+                }
+            });
+            harness::pressYearOfTotals(form.get());
+            if (close)
+                QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 1000);
+            QVERIFY(waited);
+            QVERIFY(sinceKey.isValid());
+            const qint64 answered = sinceKey.elapsed();
+            QVERIFY2(answered <= 100, qPrintable(QStringLiteral("answered after %1 ms").arg(answered)));
+            QCOMPARE(errors.messages(), QStringList());
+            QCOMPARE(QApplication::overrideCursor(), nullptr);
+            QVERIFY(!form.module()->SQLConnection1->connected());
+            QCOMPARE(form->isVisible(), !close);
+            QCOMPARE(form->Series1->count(), 0);
+            QCOMPARE(harness::gridAmounts(form.get()), harness::zeroMonths());
+            if (!close)
+                QCOMPARE(form->Lb_Progress->text(), QStringLiteral("查詢已停止"));
+        }
+        QCoreApplication::processEvents();
+        {
+            const QString now = resources();
+            QVERIFY2(now == baseline, qPrintable(now + QStringLiteral("\n  was ") + baseline));
+        }
     }
 
     // Any attach shows the wait cursor, also one the query button did not start: here the account

@@ -15,6 +15,8 @@ void reportException(QWidget* context, const std::exception_ptr& e)
             std::rethrow_exception(e);
         } catch (const Abort&) {
             return;
+        } catch (const Cancelled&) {
+            return; // the user stopped it
         } catch (const Error& err) {
             showErrorBox(context, err.message());
         } catch (const std::bad_alloc&) {

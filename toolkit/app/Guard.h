@@ -14,7 +14,8 @@ void reportException(QWidget* context, const std::exception_ptr& e);
 
 // Every event handler runs through this: an exception never reaches Qt's event loop.
 // Its message (toolkit::Error's, or any other's) goes to the default error box and the dialog stays
-// open; the silent abort (toolkit::abortSilently) shows nothing.
+// open; the silent abort (toolkit::abortSilently) and a wait the user cancelled (toolkit::Cancelled)
+// show nothing.
 // Returns false when the handler did not finish.
 template <typename F>
 bool guard(QWidget* context, F&& handler) noexcept

@@ -1,5 +1,6 @@
 #include "toolkit/app/InputFence.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -89,8 +90,13 @@ bool InputFence::eventFilter(QObject* watched, QEvent* event)
             event->accept();
             return true;
         }
-        if (t == QEvent::KeyPress && key->key() == Qt::Key_Escape && !key->isAutoRepeat() && m_onEscape)
-            m_onEscape();
+        if (key->key() == Qt::Key_Escape) {
+            if (t == QEvent::KeyPress && !key->isAutoRepeat() && m_onEscape)
+                m_onEscape();
+        } else if (m_keepKeys && m_keepKeys()) {
+            // Where it was held: at the window (typed) or at a widget (sent to it), never both.
+            m_kept.push_back(std::unique_ptr<QKeyEvent>(key->clone()));
+        }
         return true;
     }
     // Clicks come to the window first and then to the widget under the pointer: both are looked at,
@@ -108,6 +114,29 @@ bool InputFence::eventFilter(QObject* watched, QEvent* event)
         return under && isFenced(under);
     }
     return isFenced(static_cast<QWidget*>(watched));
+}
+
+void InputFence::replay(std::vector<std::unique_ptr<QKeyEvent>> keys)
+{
+    for (std::unique_ptr<QKeyEvent>& key : keys) {
+        // Each goes where a key typed at that moment would go.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [event = std::shared_ptr<QKeyEvent>(std::move(key))] {
+                // As the window system's keys are routed: a grab, then an open popup menu, then
+                // the focus. (Sent, not typed: Qt tries the shortcuts first, as for typed keys.)
+                QWidget* target = QWidget::keyboardGrabber();
+                if (!target) {
+                    if (QWidget* popup = QApplication::activePopupWidget())
+                        target = popup->focusWidget() ? popup->focusWidget() : popup;
+                }
+                if (!target)
+                    target = QApplication::focusWidget();
+                if (target)
+                    QCoreApplication::sendEvent(target, event.get());
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 } // namespace toolkit

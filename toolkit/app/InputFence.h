@@ -5,6 +5,10 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
+#include <vector>
+
+class QKeyEvent;
 
 class QWidget;
 
@@ -21,6 +25,14 @@ public:
                std::function<void()> onEscape, QObject* parent = nullptr);
     ~InputFence() override;
 
+    // Keys held back are kept (instead of dropped) while keep() says so, and replay() hands them,
+    // in order, to whatever has the focus when each comes up: typing ahead through a short wait
+    // loses nothing.
+    void setKeepKeys(std::function<bool()> keep) { m_keepKeys = std::move(keep); }
+    void replay() { replay(takeKept()); }
+    std::vector<std::unique_ptr<QKeyEvent>> takeKept() { return std::move(m_kept); }
+    static void replay(std::vector<std::unique_ptr<QKeyEvent>> keys);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -32,6 +44,8 @@ private:
     QList<QPointer<QWidget>> m_fenced;
     QList<QPointer<QWidget>> m_open;
     std::function<void()> m_onEscape;
+    std::function<bool()> m_keepKeys;
+    std::vector<std::unique_ptr<QKeyEvent>> m_kept;
 };
 
 } // namespace toolkit

@@ -31,12 +31,31 @@ public:
     // that the call waiting on it returns with an error. Safe from any thread, also when the
     // attachment has gone meanwhile.
     void abort(quintptr handle) const;
+    // Cancels what the attachment is doing now (from any thread); its call returns "cancelled"
+    // and the connection stays.
+    void raise(quintptr handle) const;
+    // Forgets a cancel that came after the call it was meant for had ended.
+    void clearCancel(quintptr handle) const;
+    // The attachment's number on the server (MON$ATTACHMENT_ID); 0 when unknown.
+    qint64 attachmentId(quintptr handle) const;
+    // Cancels the statement that attachment id is running, from an attachment of its own to
+    // database (UTF-8, as the connection names it) made with dpb: a server does not take a cancel
+    // sent on the busy attachment itself while the statement sorts. Blocks; false when it could
+    // not be done.
+    bool cancelFromOutside(const QByteArray& database, const QByteArray& dpb, qint64 id) const;
 
 private:
+    void cancel(quintptr handle, int option) const;
+
     QLibrary m_library;
     QFunctionPointer m_attach = nullptr;
     QFunctionPointer m_cancel = nullptr;
     QFunctionPointer m_databaseHandle = nullptr;
+    QFunctionPointer m_databaseInfo = nullptr;
+    QFunctionPointer m_startTransaction = nullptr;
+    QFunctionPointer m_executeImmediate = nullptr;
+    QFunctionPointer m_commit = nullptr;
+    QFunctionPointer m_detach = nullptr;
 };
 
 } // namespace toolkit

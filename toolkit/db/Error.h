@@ -19,4 +19,10 @@ private:
     qint64 m_code;
 };
 
+// The user stopped the wait (Esc, closing the window): the action ends without a message.
+class Cancelled : public Error {
+public:
+    Cancelled() : Error(QStringLiteral("Cancelled")) {}
+};
+
 } // namespace toolkit

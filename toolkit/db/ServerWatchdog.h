@@ -8,9 +8,10 @@
 
 namespace toolkit {
 
-// Ends a wait on the database server that lasts too long. Everything else stays on the caller's
-// thread: this thread of its own only sleeps until the bound of the call in progress passes and
-// then runs that call's action, which makes the wait end (it cancels the attachment's operation).
+// Ends a wait on the database server that lasts too long. The wait runs on the connection's
+// thread (DatabaseThread); this thread of its own only sleeps until the bound of the call in
+// progress passes and then runs that call's action, which makes the wait end (it cancels the
+// attachment's operation).
 // The thread is started by the first arm() and ended by stop() or the destructor.
 class ServerWatchdog {
 public:

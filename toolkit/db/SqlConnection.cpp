@@ -13,10 +13,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QScopeGuard>
 #include <QSqlError>
+#include <QTimer>
+
+#include <ibase.h>
 
 #include <iterator>
 
@@ -28,6 +32,10 @@ QString tr(const char* s)
 {
     return QCoreApplication::translate("toolkit::SqlConnection", s);
 }
+
+// How long the caller spins for a call's answer before it sleeps: about a statement's round trip to
+// a server on the same network.
+constexpr std::chrono::microseconds AnswerSpin{300};
 
 // The access layer's own messages keep its words; those of ours are in the dialog's language.
 QString fileError(const QString& path, IniFile::Status status)
@@ -80,8 +88,10 @@ SqlConnection::SqlConnection(QObject* parent)
 
 SqlConnection::~SqlConnection()
 {
+    joinOutsideCancel();
     close();
     m_watchdog.stop();
+    m_thread.finish();
     wipePassword();
 }
 
@@ -181,6 +191,12 @@ QString SqlConnection::noAnswerMessage(int seconds)
 
 void SqlConnection::open()
 {
+    if (onOwnThread()) {
+        // Inside a call: the caller opened the connection before it called.
+        if (m_open && !m_broken)
+            return;
+        throw Error(tr("Unable to connect to the database"));
+    }
     if (m_open) {
         if (!m_broken)
             return;
@@ -212,17 +228,34 @@ void SqlConnection::open()
     // The attach can wait for seconds (a server delays a wrong password on purpose).
     Q_EMIT attachingChanged(true);
     const auto attached = qScopeGuard([this] { Q_EMIT attachingChanged(false); });
-    // Loading the client library and attaching must not change the host's signal handling, not
-    // even while the attach waits.
-    SignalGuard signalGuard;
-    QString pluginFile;
-    QSqlDriver* driver = createDriver(d.libraryName, d.getDriverFunc, d.vendorLib, &pluginFile);
-    // Qt's driver is linked against the client library: its entry points are found through it.
-    m_client = std::make_unique<ClientLibrary>(ownDriver ? d.vendorLib : pluginFile);
-    m_client->takeSignalsNow();
-    signalGuard.restore();
-
-    attach(driver, database, options, remote, ownDriver);
+    m_remote = remote;
+    m_attachmentId = 0;
+    m_databaseUtf8 = database.toUtf8();
+    // It uses the client library that is about to be replaced.
+    joinOutsideCancel();
+    // A connection that did not attach keeps no thread.
+    const auto noThread = qScopeGuard([this] {
+        if (!m_open)
+            m_thread.finish();
+    });
+    // The driver is made on the connection's thread: Qt SQL's connections belong to the thread of
+    // their driver.
+    onThread([&] {
+        // Loading the client library and attaching must not change the host's signal handling, not
+        // even while the attach waits.
+        SignalGuard signalGuard;
+        QString pluginFile;
+        QSqlDriver* driver = createDriver(d.libraryName, d.getDriverFunc, d.vendorLib, &pluginFile);
+        // Qt's driver is linked against the client library: its entry points are found through it.
+        auto client = std::make_unique<ClientLibrary>(ownDriver ? d.vendorLib : pluginFile);
+        client->takeSignalsNow();
+        signalGuard.restore();
+        {
+            const std::lock_guard<std::mutex> lock(m_cancelMutex);
+            m_client = std::move(client);
+        }
+        attach(driver, database, options, remote, ownDriver);
+    });
     m_open = true;
     m_broken = false;
     Q_EMIT connectedChanged(true);
@@ -273,14 +306,22 @@ void SqlConnection::attach(QSqlDriver* driver, const QString& database, const QS
         db.setDatabaseName(database);
         db.setConnectOptions(options);
         // Before the attach there is no attachment to cancel: a wait that lasts is ended by shutting
-        // down the connections the attach opened.
+        // down the connections the attach opened to its server (by the bound, or by the user through
+        // cancelWait).
         const NewSockets sockets(database);
-        if (remote)
+        if (remote) {
             m_watchdog.arm(std::chrono::seconds(connectTimeout), [&sockets] { sockets.shutDown(); });
+            const std::lock_guard<std::mutex> lock(m_cancelMutex);
+            m_attachSockets = &sockets;
+        }
         QElapsedTimer clock;
         clock.start();
         // This overload hands the password to the driver without Qt keeping a copy.
         const bool opened = db.open(param(QStringLiteral("User_Name")), param(QStringLiteral("Password")));
+        {
+            const std::lock_guard<std::mutex> lock(m_cancelMutex);
+            m_attachSockets = nullptr;
+        }
         const bool ended = remote && (m_watchdog.disarm() || clock.elapsed() >= qint64(connectTimeout) * 1000);
         if (!opened) {
             const QSqlError e = db.lastError();
@@ -297,8 +338,12 @@ void SqlConnection::attach(QSqlDriver* driver, const QString& database, const QS
             }
         } else {
             m_exactDecimals = driver->property("exactNumerics").toBool();
-            if (remote)
-                m_cancelHandle = m_client->databaseHandle(driver->handle(), ownDriver);
+            // Also embedded: the user can stop a long statement there too.
+            const quintptr handle = m_client->databaseHandle(driver->handle(), ownDriver);
+            const qint64 id = remote ? m_client->attachmentId(handle) : 0;
+            const std::lock_guard<std::mutex> lock(m_cancelMutex);
+            m_cancelHandle = handle;
+            m_attachmentId = id;
         }
     }
     if (!failure.isEmpty()) {
@@ -310,6 +355,9 @@ void SqlConnection::attach(QSqlDriver* driver, const QString& database, const QS
 
 void SqlConnection::close()
 {
+    // Not from inside a call: the statements it lets go of wait on that thread.
+    if (onOwnThread())
+        return;
     if (!QSqlDatabase::contains(m_dbName)) {
         m_open = false;
         m_broken = false;
@@ -322,16 +370,28 @@ void SqlConnection::close()
         const bool armed = armQuery(m_connectTimeout);
         ++m_callDepth;
         Q_EMIT aboutToClose();
-        {
+        const auto detach = [this] {
             QSqlDatabase db = QSqlDatabase::database(m_dbName, false);
             db.close();
+        };
+        try {
+            onThread(detach);
+        } catch (...) {
         }
         --m_callDepth;
         if (armed)
             m_watchdog.disarm();
     }
-    QSqlDatabase::removeDatabase(m_dbName);
-    m_cancelHandle = 0;
+    try {
+        onThread([this] { QSqlDatabase::removeDatabase(m_dbName); });
+    } catch (...) {
+    }
+    {
+        const std::lock_guard<std::mutex> lock(m_cancelMutex);
+        m_cancelHandle = 0;
+    }
+    // A closed connection keeps no thread of its own.
+    m_thread.finish();
     m_watchdog.stop();
     const bool was = m_open;
     m_open = false;
@@ -349,12 +409,16 @@ void SqlConnection::reconnect()
 QSqlDatabase SqlConnection::database()
 {
     open();
-    return QSqlDatabase::database(m_dbName, false);
+    if (onOwnThread())
+        return QSqlDatabase::database(m_dbName, false);
+    QSqlDatabase db;
+    onThread([&] { db = QSqlDatabase::database(m_dbName, false); });
+    return db;
 }
 
 bool SqlConnection::armQuery(int seconds)
 {
-    if (m_callDepth > 0 || !m_open || m_broken || !m_cancelHandle || !m_client)
+    if (m_callDepth > 0 || !m_open || !m_remote || m_broken || !m_cancelHandle || !m_client)
         return false;
     const ClientLibrary* client = m_client.get();
     const quintptr handle = m_cancelHandle;
@@ -364,11 +428,15 @@ bool SqlConnection::armQuery(int seconds)
 
 void SqlConnection::callServer(const std::function<void()>& call)
 {
+    if (onOwnThread()) {
+        call();
+        return;
+    }
     const bool armed = armQuery(m_queryTimeout);
     ++m_callDepth;
     bool ended = false;
     try {
-        call();
+        onThread(call);
     } catch (...) {
         --m_callDepth;
         ended = armed && m_watchdog.disarm();
@@ -391,15 +459,148 @@ void SqlConnection::callServer(const std::function<void()>& call)
 
 void SqlConnection::callServerQuietly(const std::function<void()>& call) noexcept
 {
+    if (onOwnThread()) {
+        try {
+            call();
+        } catch (...) {
+        }
+        return;
+    }
     const bool armed = armQuery(m_queryTimeout);
     ++m_callDepth;
     try {
-        call();
+        onThread(call);
     } catch (...) {
     }
     --m_callDepth;
     if (armed && m_watchdog.disarm())
         m_broken = true;
+}
+
+void SqlConnection::onThread(const std::function<void()>& call)
+{
+    if (onOwnThread()) {
+        call();
+        return;
+    }
+    if (m_busy == 0) {
+        m_cancelRequested = false;
+        m_cancelSent = false;
+        ++m_callSerial;
+    }
+    DatabaseThread::Call c(call);
+    ++m_busy;
+    m_thread.begin(c);
+    if (!m_thread.waitFor(c, AnswerSpin, std::chrono::milliseconds(GraceMs)))
+        waitLong(c);
+    --m_busy;
+    const bool cancelled = m_cancelRequested;
+    if (m_busy == 0 && m_cancelSent) {
+        // A cancel that came as the call was answered would stop the next one: cleared, on the
+        // connection's thread, where nothing runs now.
+        m_cancelSent = false;
+        std::function<void()> clear = [this] {
+            const std::lock_guard<std::mutex> lock(m_cancelMutex);
+            if (m_client)
+                m_client->clearCancel(m_cancelHandle);
+        };
+        DatabaseThread::Call cleared(clear);
+        m_thread.begin(cleared);
+        m_thread.wait(cleared);
+    }
+    if (c.failure()) {
+        if (cancelled)
+            throw Cancelled();
+        std::rethrow_exception(c.failure());
+    }
+}
+
+void SqlConnection::waitLong(DatabaseThread::Call& c)
+{
+    if (!QCoreApplication::instance()) {
+        m_thread.wait(c);
+        return;
+    }
+    QEventLoop loop;
+    if (!m_thread.setWaker(c, [&loop] { QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection); }))
+        return;
+    const bool outer = !m_waiting;
+    if (outer) {
+        m_waiting = true;
+        Q_EMIT waitingChanged(true);
+    }
+    loop.exec();
+    // Also when every loop was told to end (the application quits): the call is still ours.
+    m_thread.wait(c);
+    if (outer) {
+        m_waiting = false;
+        Q_EMIT waitingChanged(false);
+    }
+}
+
+void SqlConnection::cancelWait()
+{
+    if (m_busy == 0)
+        return;
+    if (m_cancelRequested)
+        return;
+    m_cancelRequested = true;
+    bool raised = false;
+    m_thread.whileRunning([this, &raised] {
+        const std::lock_guard<std::mutex> lock(m_cancelMutex);
+        if (m_attachSockets) {
+            m_attachSockets->shutDown();
+        } else if (m_client && m_cancelHandle) {
+            m_client->raise(m_cancelHandle);
+            m_cancelSent = true;
+            raised = true;
+        }
+    });
+    if (!raised || !m_remote || !m_attachmentId)
+        return;
+    const int serial = m_callSerial;
+    QTimer::singleShot(10, this, [this, serial] {
+        if (m_busy > 0 && m_callSerial == serial && m_cancelRequested)
+            cancelFromOutside();
+    });
+}
+
+void SqlConnection::cancelFromOutside()
+{
+    joinOutsideCancel();
+    QByteArray dpb;
+    const auto add = [&dpb](char tag, const QByteArray& value) {
+        dpb += tag;
+        dpb += char(qMin<qsizetype>(value.size(), 255));
+        dpb += value.left(255);
+    };
+    dpb += char(isc_dpb_version1);
+    dpb += char(isc_dpb_utf8_filename);
+    dpb += char(0);
+    QByteArray user = param(QStringLiteral("User_Name")).toUtf8();
+    QByteArray password = param(QStringLiteral("Password")).toUtf8();
+    if (!user.isEmpty())
+        add(char(isc_dpb_user_name), user);
+    if (!password.isEmpty())
+        add(char(isc_dpb_password), password);
+    add(char(isc_dpb_lc_ctype), QByteArrayLiteral("UTF8"));
+    const quint32 seconds = quint32(m_connectTimeout);
+    const char timeout[4] = {char(seconds & 0xFF), char((seconds >> 8) & 0xFF), char((seconds >> 16) & 0xFF),
+                             char(seconds >> 24)};
+    add(char(isc_dpb_connect_timeout), QByteArray(timeout, sizeof timeout));
+    wipe(user);
+    wipe(password);
+    const ClientLibrary* client = m_client.get();
+    m_outsideCancel = std::thread([client, database = m_databaseUtf8, dpb = std::move(dpb), id = m_attachmentId]() mutable {
+        client->cancelFromOutside(database, dpb, id);
+        wipe(dpb);
+    });
+}
+
+void SqlConnection::joinOutsideCancel()
+{
+    if (m_outsideCancel.joinable())
+        m_outsideCancel.join();
 }
 
 bool SqlConnection::isConnectionLostCode(qint64 code)

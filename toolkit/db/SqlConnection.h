@@ -1,19 +1,24 @@
 #pragma once
 
+#include "toolkit/db/DatabaseThread.h"
 #include "toolkit/db/IniFile.h"
 #include "toolkit/db/ServerWatchdog.h"
 
 #include <QObject>
 #include <QSqlDatabase>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 class QSqlDriver;
 
 namespace toolkit {
 
 class ClientLibrary;
+class NewSockets;
 
 // The named database connection. Its parameters are ordered name=value lines; with
 // loadParamsOnConnect they are replaced, once, by the connection-definitions file's section named
@@ -24,13 +29,23 @@ class ClientLibrary;
 //
 // Every wait on a server is bounded: the attach and the detach by ConnectTimeout (seconds, 15 by
 // default), each statement by QueryTimeout (60); when a bound passes, the wait is ended and the
-// error says that the server did not answer. (An embedded database has no server to wait for.) The password is handed to the driver at attach and never leaves
+// error says that the server did not answer. (An embedded database has no server to wait for.) The password is handed to the driver at attach (and to the
+// client library for the attachment that cancels a statement, see cancelWait) and never leaves
 // this object otherwise; it is wiped when the object goes.
+//
+// Every wait on the database (the attach, statements and their rows, letting go of statements, the
+// detach) runs on the connection's own thread (DatabaseThread), where its Qt SQL connection and
+// queries are made and used; the calling thread waits for it. A wait that lasts more than
+// GraceMs lets the caller's events through meanwhile (a local event loop: windows repaint and
+// move, a host's messages are served), announced by waitingChanged, and can be cancelled.
 class SqlConnection : public QObject {
     Q_OBJECT
 public:
     static constexpr int DefaultConnectTimeout = 15;
     static constexpr int DefaultQueryTimeout = 60;
+    // A wait shorter than this shows nothing and lets no event through: a quick action paints
+    // once, when it is over.
+    static constexpr int GraceMs = 30;
 
     explicit SqlConnection(QObject* parent = nullptr);
     ~SqlConnection() override;
@@ -64,7 +79,7 @@ public:
     // Closes and opens again: after the server went away.
     void reconnect();
 
-    // The open database (opens it first).
+    // The open database (opens it first). Only on the connection's thread: inside callServer.
     QSqlDatabase database();
     // The driver gives NUMERIC and DECIMAL as their exact digits.
     bool exactDecimals() const { return m_exactDecimals; }
@@ -80,12 +95,25 @@ public:
     // The message of an ended wait.
     static QString noAnswerMessage(int seconds);
 
+    // A call is running on the connection's thread (the caller waits for it).
+    bool isBusy() const { return m_busy > 0; }
+    // The wait in progress has outlasted GraceMs: events are let through.
+    bool isWaiting() const { return m_waiting; }
+    // Cancels the wait in progress (the user asked to stop): a statement is cancelled on the server
+    // (on the attachment itself; when a server has not stopped it 10 ms later, from a short
+    // attachment of its own), an attach has its connections shut down. The call then throws Cancelled; one that was
+    // answered meanwhile returns as usual. Nothing when nothing waits.
+    void cancelWait();
+
 Q_SIGNALS:
     // Statements must let go of the database: it is about to close.
     void aboutToClose();
     void connectedChanged(bool connected);
     // While an attach runs (it can wait for seconds), however it ends: for the wait cursor.
     void attachingChanged(bool attaching);
+    // A wait outlasted GraceMs (true), and it ended (false): the caller's events are let through
+    // meanwhile, and cancelWait() can end it.
+    void waitingChanged(bool waiting);
 
 private:
     // The driver's plugin, its key and the client library: from the definitions files, or as set.
@@ -105,6 +133,15 @@ private:
     void wipePassword();
     // Arms the watchdog for one wait on the open connection; false when nothing was armed.
     bool armQuery(int seconds);
+    // Runs call on the connection's thread and waits for it (letting events through once it
+    // lasts); rethrows what it threw, or Cancelled when cancelWait() ended it.
+    void onThread(const std::function<void()>& call);
+    void waitLong(DatabaseThread::Call& call);
+    bool onOwnThread() const { return m_thread.isCurrent(); }
+    // A server sorting for a statement does not take the cancel sent on the attachment: the
+    // statement is cancelled from a short attachment of its own (its monitoring record deleted).
+    void cancelFromOutside();
+    void joinOutsideCancel();
 
     QString m_connectionName;
     QString m_driverName;
@@ -120,6 +157,7 @@ private:
     QString m_settingsError; // the per-user settings file cannot be used: said at the first open
     QString m_dbName;
     bool m_open = false;
+    bool m_remote = false;
     bool m_broken = false; // a wait on it was ended: closed before it is used again
     bool m_exactDecimals = false;
     int m_connectTimeout = DefaultConnectTimeout;
@@ -128,6 +166,18 @@ private:
     std::unique_ptr<ClientLibrary> m_client;
     quintptr m_cancelHandle = 0;
     ServerWatchdog m_watchdog;
+    // What cancelWait() ends: set on the connection's thread, read on the caller's.
+    std::mutex m_cancelMutex;
+    const NewSockets* m_attachSockets = nullptr;
+    int m_busy = 0;
+    int m_callSerial = 0;
+    qint64 m_attachmentId = 0; // on the server
+    QByteArray m_databaseUtf8;
+    std::thread m_outsideCancel;
+    bool m_waiting = false;
+    bool m_cancelRequested = false;
+    bool m_cancelSent = false;
+    DatabaseThread m_thread;
 };
 
 } // namespace toolkit

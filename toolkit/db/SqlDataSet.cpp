@@ -4,6 +4,7 @@
 #include "toolkit/db/SqlConnection.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -102,7 +103,8 @@ void SqlDataSet::releaseStatement()
 {
     if (m_closeHook)
         QObject::disconnect(m_closeHook);
-    // Letting go commits the statement's transaction: a wait on the server too.
+    // Letting go commits the statement's transaction: a wait on the server too, on the thread the
+    // query belongs to.
     if (m_query && m_preparedOn)
         m_preparedOn->callServerQuietly([this] { m_query.reset(); });
     m_query.reset();
@@ -121,8 +123,19 @@ void SqlDataSet::scheduleRelease()
         this,
         [this] {
             m_releasePosted = false;
-            if (m_keeps == 0)
-                releaseStatement();
+            if (m_keeps != 0)
+                return;
+            // Events come through while a long wait runs, perhaps this statement's own: it is let
+            // go once that wait is over.
+            if (m_preparedOn && m_preparedOn->isBusy()) {
+                QObject::connect(m_preparedOn.data(), &SqlConnection::waitingChanged, this,
+                                 [this](bool waiting) {
+                                     if (!waiting)
+                                         scheduleRelease();
+                                 }, Qt::SingleShotConnection);
+                return;
+            }
+            releaseStatement();
         },
         Qt::QueuedConnection);
 }
@@ -156,7 +169,6 @@ QSqlQuery& SqlDataSet::prepared(SqlConnection* c)
     m_preparedText = m_commandText;
     m_preparedOn = c;
     m_closeHook = QObject::connect(c, &SqlConnection::aboutToClose, this, &SqlDataSet::releaseStatement);
-    scheduleRelease();
     return *m_query;
 }
 
@@ -191,7 +203,14 @@ void SqlDataSet::fetch(RowSink& sink)
         fail(tr("No SQL statement available"));
     SqlConnection* c = connection();
     const bool wasOpen = c->connected();
+    // Attached here, on this thread, before the statement goes to the connection's thread.
+    c->open();
     // A server that stops answering ends the action with its own error, tried again next time.
+    // Whatever happens, a statement prepared here is let go once control is back in the event loop.
+    const auto release = qScopeGuard([this] {
+        if (m_query)
+            scheduleRelease();
+    });
     try {
         c->callServer([&] { run(c, sink); });
     } catch (const Error& e) {

@@ -15,6 +15,8 @@ namespace toolkit {
 class SqlConnection;
 
 // Receives a statement's result: first the columns, then each row while the query is on it.
+// Called on the connection's thread while the caller waits (and, in a long wait, runs its event
+// loop): it fills a dataset that is being opened, which nothing shows or reads until it is open.
 class RowSink {
 public:
     virtual ~RowSink() = default;

@@ -94,7 +94,11 @@ int GridColumn::width() const
 
 void GridColumn::setWidth(int width)
 {
-    m_width = qMax(0, width);
+    width = qMax(0, width);
+    // The same width again (a press fits the column after every press) repaints nothing.
+    if (m_width && *m_width == width)
+        return;
+    m_width = width;
     m_grid->columnChanged(this, true);
 }
 
