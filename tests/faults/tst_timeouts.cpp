@@ -495,7 +495,7 @@ private Q_SLOTS:
             QCOMPARE(form->Series1->count(), 0);
             QCOMPARE(harness::gridAmounts(form.get()), harness::zeroMonths());
             if (!close)
-                QCOMPARE(form->Lb_Progress->text(), QStringLiteral("查詢已停止"));
+                QCOMPARE(form->Lb_Progress->text(), QStringLiteral("查詢已停止：未讀取任何月份"));
         }
         QCoreApplication::processEvents();
         {
