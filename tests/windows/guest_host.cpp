@@ -5,19 +5,23 @@
 // how it ended. A second thread watches the dialog's windows and can close the main window while
 // the dialog is up.
 //
-//   guest-host [--preload DLL]... [--close wmclose|sysmenu|quit[@N]] [--native] LIBRARY
+//   guest-host [--preload DLL]... [--close wmclose|sysmenu|quit[@N]] [--native] [--modules] LIBRARY
 //   --preload  load DLL first (as a host that has its own copies of some DLLs)
 //   --close    once the dialog is up (with @N: once N of its windows are, say a message box over
 //              it): post WM_CLOSE to the main window, or WM_SYSCOMMAND SC_CLOSE (its system menu's
 //              Close), or a quit message to the thread
 //   --native   a native modal dialog box instead of ShowDlg, for comparison
+//   --modules  after the call, list the process's modules ("module: PATH")
 //
 // Lines it prints: "watch: shown enabled=E owner=O above=A raised-above=R", "watch: windows=N
 // enabled=E" when the number of the dialog's windows changes, "ShowDlg returned N", "after:
 // enabled=E active=A window=W clicks-during=C", "click after the call", "ended: quit N" (exit code
 // N), or "ended: no quit message" (exit code 4) when no quit came within 20 s of the call.
 #include <windows.h>
+// after windows.h
+#include <psapi.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +40,7 @@ HWND g_main = nullptr;
 DWORD g_mainThread = 0;
 ShowDlgFn g_showDlg = nullptr;
 bool g_native = false;
+bool g_modules = false;
 std::wstring g_close;
 volatile LONG g_inCall = 0;
 LONG g_clicksDuring = 0;
@@ -156,6 +161,30 @@ std::int32_t showNative()
     return std::int32_t(DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &tpl.t, g_main, nativeDialog, 0));
 }
 
+std::string utf8(const std::wstring& t)
+{
+    const int n = WideCharToMultiByte(CP_UTF8, 0, t.c_str(), int(t.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(std::size_t(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, t.c_str(), int(t.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+void printModules()
+{
+    std::vector<HMODULE> modules(1024);
+    DWORD needed = 0;
+    if (!K32EnumProcessModules(GetCurrentProcess(), modules.data(), DWORD(modules.size() * sizeof(HMODULE)), &needed))
+        return;
+    const std::size_t count = std::min<std::size_t>(needed / sizeof(HMODULE), modules.size());
+    std::vector<wchar_t> path(32768);
+    for (std::size_t i = 0; i < count; ++i) {
+        const DWORD n = GetModuleFileNameW(modules[i], path.data(), DWORD(path.size()));
+        if (n > 0)
+            say("module: %s\n", utf8(std::wstring(path.data(), n)).c_str());
+    }
+}
+
 void call()
 {
     InterlockedExchange(&g_inCall, 1);
@@ -166,6 +195,8 @@ void call()
     const bool alive = IsWindow(g_main);
     say("after: enabled=%d active=%d window=%d clicks-during=%d\n", alive && IsWindowEnabled(g_main) ? 1 : 0,
         alive && GetActiveWindow() == g_main ? 1 : 0, alive ? 1 : 0, int(g_clicksDuring));
+    if (g_modules)
+        printModules();
     g_noQuitTimer = SetTimer(nullptr, 0, 20000, nullptr);
 }
 
@@ -213,6 +244,8 @@ int wmain()
             g_close = argv[++i];
         } else if (a == L"--native") {
             g_native = true;
+        } else if (a == L"--modules") {
+            g_modules = true;
         } else {
             library = a;
         }
