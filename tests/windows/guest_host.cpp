@@ -65,17 +65,17 @@ std::wstring titleOf(HWND w)
 
 // The visible top-level windows of the main thread that carry the dialog's title (the dialog, and
 // the message boxes it shows, which carry its caption), in z-order.
+BOOL CALLBACK addDialogWindow(HWND w, LPARAM list)
+{
+    if (w != g_main && IsWindowVisible(w) && titleOf(w) == kDialogTitle)
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(w);
+    return TRUE;
+}
+
 std::vector<HWND> dialogWindows()
 {
     std::vector<HWND> out;
-    EnumThreadWindows(
-        g_mainThread,
-        [](HWND w, LPARAM list) -> BOOL {
-            if (w != g_main && IsWindowVisible(w) && titleOf(w) == kDialogTitle)
-                reinterpret_cast<std::vector<HWND>*>(list)->push_back(w);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&out));
+    EnumThreadWindows(g_mainThread, addDialogWindow, reinterpret_cast<LPARAM>(&out));
     return out;
 }
 

@@ -36,6 +36,9 @@ QString fileError(const QString& path, IniFile::Status status)
         return tr("Driver/Connection Registry File '%1' not found").arg(shown);
     if (status == IniFile::Status::TooLarge)
         return tr("Driver/Connection Registry File '%1' is too large").arg(shown);
+    if (status == IniFile::Status::NotText)
+        return tr("Driver/Connection Registry File '%1' is not a text file (UTF-8, UTF-16 with a byte-order mark, "
+                  "or the system code page)").arg(shown);
     return tr("Driver/Connection Registry File '%1' cannot be read").arg(shown);
 }
 
@@ -88,11 +91,17 @@ void SqlConnection::locateDefinitions()
 {
     const QString exeDir = executableDir();
     const UserSettings settings = UserSettings::read(exeDir);
-    if (settings.status() != IniFile::Status::Ok && settings.status() != IniFile::Status::NotFound) {
+    if (!settings.problem().isEmpty()) {
+        m_settingsError = settings.problem();
+    } else if (settings.status() != IniFile::Status::Ok && settings.status() != IniFile::Status::NotFound) {
         const QString shown = QDir::toNativeSeparators(settings.file());
-        m_settingsError = settings.status() == IniFile::Status::TooLarge
-                              ? tr("Settings file '%1' is too large").arg(shown)
-                              : tr("Settings file '%1' cannot be read").arg(shown);
+        if (settings.status() == IniFile::Status::TooLarge)
+            m_settingsError = tr("Settings file '%1' is too large").arg(shown);
+        else if (settings.status() == IniFile::Status::NotText)
+            m_settingsError = tr("Settings file '%1' is not a text file (UTF-8, UTF-16 with a byte-order mark, "
+                                 "or the system code page)").arg(shown);
+        else
+            m_settingsError = tr("Settings file '%1' cannot be read").arg(shown);
     }
     m_connectionsFile = settings.connectionsFile();
     if (m_connectionsFile.isEmpty())
@@ -215,9 +224,10 @@ void SqlConnection::open()
     // even while the attach waits.
     SignalGuard signalGuard;
     QString pluginFile;
-    QSqlDriver* driver = createDriver(d.libraryName, d.getDriverFunc, d.vendorLib, &pluginFile);
+    QString clientFile;
+    QSqlDriver* driver = createDriver(d.libraryName, d.getDriverFunc, d.vendorLib, &pluginFile, &clientFile);
     // Qt's driver is linked against the client library: its entry points are found through it.
-    m_client = std::make_unique<ClientLibrary>(ownDriver ? d.vendorLib : pluginFile);
+    m_client = std::make_unique<ClientLibrary>(ownDriver ? clientFile : pluginFile);
     m_client->takeSignalsNow();
     signalGuard.restore();
 
