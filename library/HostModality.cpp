@@ -90,22 +90,22 @@ std::unique_ptr<HostModality::Cover> HostModality::cover(QDialog* dialog)
 {
     m_dialog = dialog;
     auto c = std::make_unique<Cover>(this, dialog);
-    EnumThreadWindows(
-        m_thread,
-        [](HWND w, LPARAM self) -> BOOL {
-            auto* host = reinterpret_cast<HostModality*>(self);
-            if (IsWindowVisible(w) && IsWindowEnabled(w) && w != handleOf(host->m_dialog)) {
-                EnableWindow(w, FALSE);
-                host->m_disabled.push_back(w);
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(this));
+    EnumThreadWindows(m_thread, &HostModality::disableWindow, reinterpret_cast<LPARAM>(this));
     if (m_quit || m_endRequested) {
         m_endRequested = false;
         endDialog();
     }
     return c;
+}
+
+BOOL CALLBACK HostModality::disableWindow(HWND window, LPARAM self)
+{
+    auto* host = reinterpret_cast<HostModality*>(self);
+    if (IsWindowVisible(window) && IsWindowEnabled(window) && window != handleOf(host->m_dialog)) {
+        EnableWindow(window, FALSE);
+        host->m_disabled.push_back(window);
+    }
+    return TRUE;
 }
 
 LRESULT CALLBACK HostModality::getMessageHook(int code, WPARAM wParam, LPARAM lParam)

@@ -46,6 +46,7 @@ public:
     bool quitReceived() const { return m_quit; }
 
 private:
+    static BOOL CALLBACK disableWindow(HWND window, LPARAM self);
     static LRESULT CALLBACK getMessageHook(int code, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK cbtHook(int code, WPARAM wParam, LPARAM lParam);
     void quitArrived(int exitCode);
