@@ -1,32 +1,16 @@
 # What Vantrel.dll needs beside it on Windows: the Qt DLLs (named with the Vantrel infix, so a host's
-# own Qt is never taken for ours), the platform and style plugins, and the compiler's runtime DLLs.
-# Windows finds them there because Vantrel.dll loads VantrelCore.dll with its own folder searched
-# first; Qt finds its plugins there because the library tells it to.
-set(qt_modules Core Gui Widgets Sql)
-if(TARGET Qt6::PrintSupport)
-  list(APPEND qt_modules PrintSupport)
-endif()
-foreach(m IN LISTS qt_modules)
+# own Qt is never taken for ours), the platform and style plugins, and the compiler's runtime DLLs
+# (cmake/WindowsBeside.cmake). Windows finds them there because Vantrel.dll loads VantrelCore.dll
+# with only its own folder (and the system's) searched; Qt finds its plugins there because the
+# library tells it to.
+foreach(m IN LISTS VANTREL_QT_MODULES)
   install(FILES $<TARGET_FILE:Qt6::${m}> DESTINATION .)
 endforeach()
 install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION platforms)
 if(TARGET Qt6::QWindowsVistaStylePlugin)
   install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION styles)
 endif()
-
-set(runtime_dlls libstdc++-6.dll libwinpthread-1.dll)
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-  list(APPEND runtime_dlls libgcc_s_seh-1.dll)
-else()
-  list(APPEND runtime_dlls libgcc_s_dw2-1.dll)
-endif()
-foreach(dll IN LISTS runtime_dlls)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll} OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
-    message(FATAL_ERROR "${CMAKE_CXX_COMPILER} does not know ${dll}")
-  endif()
-  install(FILES ${path} DESTINATION .)
-endforeach()
+install(FILES ${VANTREL_RUNTIME_DLLS} DESTINATION .)
 
 # --strip strips what the project builds; the DLLs copied in carry symbols and debug information of
 # their own, which nothing needs at run time.

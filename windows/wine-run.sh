@@ -13,7 +13,9 @@ if [ -z "${VANTREL_WINE_NO_PATH:-}" ]; then
   WINEPATH=$(cat "$dir/winepath")
 fi
 export LC_ALL=C.UTF-8 # file names and arguments beyond ASCII
-# Wine hands a program WINEX as X: Unix QT_ variables would not reach it otherwise.
+# Wine hands a program WINEX as X: Unix QT_ variables would not reach it otherwise. They are for the
+# suites' own Qt; the library's Qt inside a plain host takes its platform from VANTREL_QPA_PLATFORM,
+# which reaches the program as it is.
 while IFS='=' read -r name _; do
   case "$name" in QT_*) export "WINE$name=${!name}" ;; esac
 done < <(env)

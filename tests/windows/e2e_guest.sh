@@ -18,7 +18,7 @@ e2e_init
 BUILD=$(cd "$BUILD" && pwd) WINEDIR=$(cd "$WINEDIR" && pwd)
 export DISPLAY
 DISPLAY=$(cat "$WINEDIR/display")
-unset QT_QPA_PLATFORM # the Windows platform, as at a site
+unset QT_QPA_PLATFORM VANTREL_QPA_PLATFORM # the Windows platform, as at a site
 E2E_TIMEOUT=${E2E_TIMEOUT:-60}
 TITLE='收入費用分析'
 HOST_SPOT=(60 100) # inside the host's window (20, 20, 400 x 300), beside the centred dialog

@@ -14,7 +14,7 @@ e2e_init
 BUILD=$(cd "$BUILD" && pwd) WINEDIR=$(cd "$WINEDIR" && pwd)
 export DISPLAY
 DISPLAY=$(cat "$WINEDIR/display")
-unset QT_QPA_PLATFORM # the Windows platform, as at a site
+unset QT_QPA_PLATFORM VANTREL_QPA_PLATFORM # the Windows platform, as at a site
 E2E_TIMEOUT=${E2E_TIMEOUT:-60}
 
 SITE="$WORK/site/Vantrel 網站"
@@ -67,12 +67,15 @@ host_said() {
   ! grep -q '^ShowDlg returned -1' "$OUT/host.log" || e2e_fail "the host printed: $(cat "$OUT/host.log")"
 }
 
-# Every Qt DLL, the platform plugin and the dialog's DLL came from the site folder, once each.
+# Every Qt DLL, the platform plugin, the runtime under its own names and the dialog's DLL came from
+# the site folder, once each; no runtime DLL under its usual name was loaded.
 modules_from_site() {
   local site dll
   site=$(winpath "$SITE")
+  ! tr -d '\r' <"$OUT/host.log" | grep -iE '^module: .*\\lib(stdc\+\+-6|gcc_s_[a-z0-9]+-1|winpthread-1)\.dll$' \
+    || e2e_fail "a runtime DLL under its usual name was loaded"
   for dll in VantrelCore.dll Qt6CoreVantrel.dll Qt6GuiVantrel.dll Qt6WidgetsVantrel.dll Qt6SqlVantrel.dll \
-             Qt6PrintSupportVantrel.dll libstdc++-6.dll platforms\\qwindowsVantrel.dll; do
+             Qt6PrintSupportVantrel.dll vtrstdc++-6.dll vtrwinpthread-1.dll platforms\\qwindowsVantrel.dll; do
     local lines
     lines=$(tr -d '\r' <"$OUT/host.log" | grep -iF "\\${dll##*\\}" | grep '^module: ' || true)
     [ "$(printf '%s\n' "$lines" | grep -c .)" = 1 ] || e2e_fail "$dll loaded $(printf '%s\n' "$lines" | grep -c .) times: $lines"
