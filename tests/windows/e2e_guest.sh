@@ -7,8 +7,8 @@
 # it, ends the dialog, and the quit reaches the host once ShowDlg has returned; its system menu's
 # Close does nothing while it is disabled. A native modal dialog box does the same in each case.
 # Then: a host that preloaded stand-ins of the compiler's runtime DLLs under their usual names; DLLs
-# missing from the folder with copies of them in the host's current folder; and the host's Qt
-# variables naming other platforms.
+# missing from the folder with copies of them in the host's current folder; the dialog at 192 DPI
+# on this 1280 x 800 screen; and the host's Qt variables naming other platforms.
 #   e2e_guest.sh BUILD SOURCE OUTPUT WINE_DIR
 set -euo pipefail
 BUILD=${1:?build folder} SRC=${2:?source folder} OUT=${3:?output folder} WINEDIR=${4:?wine folder}
@@ -242,6 +242,30 @@ missing vtrstdc++-6.dll '@\vtrstdc++-6.dll is missing'
 missing VantrelCore.dll '@\VantrelCore.dll is missing'
 missing platforms 'no platform plugin for "windows" in @\platforms'
 
+# At 192 DPI the dialog is twice its designed size, larger than this 1280 x 800 screen: it stays on
+# the screen, its content scrolling, and its exit button is reached from the keyboard.
+CASE=dpi-192
+logpixels() {
+  WINEPREFIX=$WINEDIR/prefix WINEDEBUG=-all timeout -k 10 60 wine reg "$1" 'HKCU\Control Panel\Desktop' /v LogPixels \
+    "${@:2}" /f >/dev/null 2>&1
+}
+trap 'logpixels delete || true; e2e_cleanup' EXIT
+logpixels add /t REG_DWORD /d 192 || e2e_fail "$CASE: cannot set Wine's DPI"
+start_host "$library"
+win=$(e2e_window "$TITLE") || e2e_fail "$CASE: no dialog"
+e2e_geometry "$win" || e2e_fail "$CASE: the dialog is gone"
+[ "$GW" -gt $((770 * 3 / 2)) ] || e2e_fail "$CASE: the dialog is ${GW} wide: not scaled for 192 DPI"
+[ "$GX" -ge 0 ] && [ "$GY" -ge 0 ] && [ $((GX + GW)) -le 1280 ] && [ $((GY + GH)) -le 800 ] \
+  || e2e_fail "$CASE: the dialog at $GX,$GY, $GW x $GH is off the 1280 x 800 screen"
+e2e_step "$CASE"
+e2e_focus "$win"
+e2e_keys shift+Tab shift+Tab shift+Tab
+e2e_step "$CASE-exit-button"
+e2e_keys space
+e2e_wait_gone "$win" || e2e_fail "$CASE: the exit button did not close the dialog"
+after_call_the_host_takes_clicks
+logpixels delete
+
 # Qt's variables set for the host's own Qt do not switch the dialog off: it shows on its own
 # platform.
 for platform in offscreen direct2d xcb; do
@@ -252,4 +276,4 @@ for platform in offscreen direct2d xcb; do
   after_call_the_host_takes_clicks
 done
 
-echo "e2e: the dialog as a guest of a host with a window (clicks, closing, quitting, an error box, each as a native dialog box), stand-ins of the runtime DLLs, four missing files, three platforms of the host's Qt; pictures and logs in $OUT"
+echo "e2e: the dialog as a guest of a host with a window (clicks, closing, quitting, an error box, each as a native dialog box), stand-ins of the runtime DLLs, four missing files, 192 DPI, three platforms of the host's Qt; pictures and logs in $OUT"
