@@ -12,6 +12,44 @@ if(TARGET Qt6::QWindowsVistaStylePlugin)
 endif()
 install(FILES ${VANTREL_RUNTIME_DLLS} DESTINATION .)
 
+# The licence notices of what the folder bundles, in licenses\, as Windows text (CRLF).
+set(VANTREL_QT_VERSION ${Qt6_VERSION})
+# windows/build-qt.sh notes the Debian source package it built the Qt from.
+get_filename_component(qt_prefix "${Qt6_DIR}/../../.." ABSOLUTE)
+set(VANTREL_QT_DEBIAN_VERSION "of Qt ${Qt6_VERSION}")
+if(EXISTS ${qt_prefix}/.complete)
+  file(STRINGS ${qt_prefix}/.complete built LIMIT_COUNT 1 REGEX "^qt6-base ")
+  if(built MATCHES "^qt6-base ([^ ]+)")
+    set(VANTREL_QT_DEBIAN_VERSION ${CMAKE_MATCH_1})
+  endif()
+endif()
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(VANTREL_LIBGCC seh)
+else()
+  set(VANTREL_LIBGCC dw2)
+endif()
+set(licences ${CMAKE_CURRENT_BINARY_DIR}/licenses)
+configure_file(licenses/README.txt.in ${licences}/README.txt @ONLY NEWLINE_STYLE WIN32)
+foreach(pair
+    /usr/share/common-licenses/LGPL-3=LGPL-3.0.txt
+    /usr/share/common-licenses/GPL-3=GPL-3.0.txt
+    ${CMAKE_CURRENT_SOURCE_DIR}/licenses/Qt-third-party.txt=Qt-third-party.txt
+    ${CMAKE_CURRENT_SOURCE_DIR}/licenses/GCC-RUNTIME-LIBRARY-EXCEPTION-3.1.txt=GCC-RUNTIME-LIBRARY-EXCEPTION-3.1.txt
+    ${CMAKE_CURRENT_SOURCE_DIR}/licenses/mingw-w64.txt=mingw-w64.txt)
+  string(REPLACE "=" ";" pair "${pair}")
+  list(GET pair 0 from)
+  list(GET pair 1 to)
+  if(NOT EXISTS ${from})
+    message(FATAL_ERROR "no ${from}: the licence text for licenses\\${to}")
+  endif()
+  file(READ ${from} text)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE ${licences}/${to} "${text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${from})
+endforeach()
+install(DIRECTORY ${licences}/ DESTINATION licenses)
+
 # --strip strips what the project builds; the DLLs copied in carry symbols and debug information of
 # their own, which nothing needs at run time.
 install(CODE "
