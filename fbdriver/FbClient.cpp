@@ -33,7 +33,7 @@ Firebird::IMaster* FbClient::master(const QString& libraryName, QString* error)
         return nullptr;
     }
 #else
-    const QString file = libraryName;
+    const QString& file = libraryName;
 #endif
     // QLibrary shares one handle per file across instances and does not unload it when the
     // instance goes; PreventUnloadHint keeps it mapped even if someone else calls unload().
