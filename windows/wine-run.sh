@@ -13,6 +13,8 @@ if [ -z "${VANTREL_WINE_NO_PATH:-}" ]; then
   WINEPATH=$(cat "$dir/winepath")
 fi
 export LC_ALL=C.UTF-8 # file names and arguments beyond ASCII
+# Firebird's Windows client reads these too: the Linux side's values are no paths for it.
+unset FIREBIRD FIREBIRD_LOCK FIREBIRD_TMP
 # Wine hands a program WINEX as X: Unix QT_ variables would not reach it otherwise. They are for the
 # suites' own Qt; the library's Qt inside a plain host takes its platform from VANTREL_QPA_PLATFORM,
 # which reaches the program as it is.
@@ -22,9 +24,9 @@ done < <(env)
 # Qt Test and qWarning write to the debugger, not the console, unless told.
 export WINEQT_FORCE_STDERR_LOGGING=1
 export WINEQT_QPA_FONTDIR="Z:${dir//\//\\}\\fonts"
-# Folders handed to the suites, in the form Windows programs read.
+# Files and folders handed to the suites, in the form Windows programs read.
 while IFS='=' read -r name _; do
-  case "$name" in VANTREL_*_DIR | VANTREL_LIBRARY | VANTREL_HOST | VANTREL_CORE_HOST)
+  case "$name" in VANTREL_*)
     value=${!name}
     case "$value" in /*) export "$name=Z:${value//\//\\}" ;; esac ;;
   esac

@@ -146,7 +146,18 @@ private Q_SLOTS:
                                               << "Unable to Load /lib/x86_64-linux-gnu/libz.so.1";
         QTest::newRow("driver not offered") << "" << "" << "GetDriverFunc" << "getSQLDriverINTERBASE"
                                             << "Unable to Find Procedure getSQLDriverINTERBASE";
+#if defined(Q_OS_WIN)
+        // Windows' client has no engine of its own: a file is reached through a server, and a plain
+        // path needs a server on this machine, which is not there.
+        const fixture::Server server = fixture::server();
+        QTest::newRow("database file absent") << "Database" << server.databaseName(QStringLiteral("/nonexistent/acc.fdb"))
+                                              << "" << "" << "*";
+        QTest::newRow("a plain path and no server on this machine")
+            << "Database" << "C:\\Data\\acc.fdb" << "" << ""
+            << "Unable to complete network request to host \"xnet://Global\\FIREBIRD\".";
+#else
         QTest::newRow("database file absent") << "Database" << "/nonexistent/acc.fdb" << "" << "" << "*";
+#endif
     }
 
     void definitionErrors()
@@ -248,7 +259,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         const QString dir = fixture::useDatabase(*m_db);
         QString path = dir + QStringLiteral("/damaged.fdb");
-        QFile good(m_db->filePath());
+        QFile good(m_db->localPath());
         QVERIFY(good.open(QIODevice::ReadOnly));
         const QByteArray bytes = good.readAll();
         good.close();

@@ -192,7 +192,7 @@ private Q_SLOTS:
 
         // The server lets go of the file while it is damaged.
         QVERIFY(serverCommand("kill"));
-        const QString path = db->filePath();
+        const QString path = db->localPath();
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray good = file.readAll();
@@ -262,7 +262,7 @@ private Q_SLOTS:
         auto db = makeDatabase(where);
         QVERIFY(db);
         fixture::useDatabase(*db);
-        const QString path = db->filePath();
+        const QString path = db->localPath();
         // Moved: the same file comes back. Otherwise a copy taken before anything attached does.
         const QString kept = path + (fault == QLatin1String("moved") ? QStringLiteral(".away") : QStringLiteral(".kept"));
         if (fault != QLatin1String("moved"))
@@ -273,6 +273,8 @@ private Q_SLOTS:
                 QFile::remove(path);
             else if (there.isDir())
                 QDir().rmdir(path);
+            if (QFileInfo::exists(path) && !QFileInfo(path).isDir())
+                fixture::removeLink(path); // a Unix link, which Wine does not remove
             return QFile::rename(kept, path);
         };
 
@@ -290,7 +292,7 @@ private Q_SLOTS:
             if (fault == QLatin1String("folder"))
                 QVERIFY(QDir().mkdir(path));
             else if (fault == QLatin1String("procmem"))
-                QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+                QVERIFY(fixture::symlink(QStringLiteral("/proc/self/mem"), path));
 
             press(form.get(), QStringLiteral("2030"), QStringLiteral("T301"));
             QVERIFY(form->isVisible());

@@ -26,6 +26,18 @@ using fixture::TestDatabase;
 
 namespace {
 
+// A Database value naming a file that is not there, which the server names in its error. (Windows'
+// client reaches files only through a server.)
+QByteArray missingDatabase(const char* name)
+{
+    const QByteArray path = "/nonexistent/" + QByteArray(name) + ".fdb";
+#if defined(Q_OS_WIN)
+    return fixture::server().databaseName(QString::fromLatin1(path)).toUtf8();
+#else
+    return path;
+#endif
+}
+
 bool writeAll(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -40,6 +52,8 @@ bool putRight(const QString& path, const QByteArray& good)
         QDir().rmdir(path);
     else if (there.exists() || there.isSymLink())
         QFile::remove(path);
+    if (QFileInfo::exists(path))
+        fixture::removeLink(path); // a Unix link, which Wine does not remove
     return writeAll(path, good);
 }
 
@@ -162,7 +176,7 @@ private Q_SLOTS:
             QSKIP("no FIFOs here");
 #endif
         } else if (what == QLatin1String("procmem")) {
-            QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+            QVERIFY(fixture::symlink(QStringLiteral("/proc/self/mem"), path));
         } else if (what != QLatin1String("missing")) {
             QByteArray bad;
             bool made = true;
@@ -175,10 +189,10 @@ private Q_SLOTS:
             else if (what == QLatin1String("garbage"))
                 bad = garbage(64 * 1024);
             else if (what == QLatin1String("duplicate bad first"))
-                bad = conn ? withFirst(good, "Database=/nonexistent/first-wins.fdb")
+                bad = conn ? withFirst(good, "Database=" + missingDatabase("first-wins"))
                            : withFirst(good, "VendorLib=libfirst-wins.so.9");
             else if (what == QLatin1String("duplicate good first"))
-                bad = withLast(good, "Database=/nonexistent/second-loses.fdb");
+                bad = withLast(good, "Database=" + missingDatabase("second-loses"));
             else if (what == QLatin1String("long line"))
                 bad = withFirst(good, "Comment=" + QByteArray(100 * 1024, 'c'));
             else if (what == QLatin1String("long Database"))

@@ -21,7 +21,17 @@
 #include <mutex>
 #include <thread>
 
-#include <signal.h>
+#if defined(Q_OS_WIN)
+#include <winsock2.h>
+#include <windows.h>
+#include <tlhelp32.h>
+#else
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 using fixture::Lines;
 using fixture::TestDatabase;
@@ -31,6 +41,18 @@ namespace {
 // The process's threads and open descriptors, with what they are.
 QString resources()
 {
+#if defined(Q_OS_WIN)
+    // Windows names neither: their numbers.
+    int threads = 0;
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == ::GetCurrentProcessId())
+            ++threads;
+    ::CloseHandle(snapshot);
+    return QStringLiteral("threads %1, handles %2").arg(threads).arg(fixture::openHandles());
+#else
     QStringList threads;
     const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& t : tasks) {
@@ -55,6 +77,7 @@ QString resources()
         .arg(threads.join(QLatin1Char(' ')))
         .arg(files.size())
         .arg(files.join(QLatin1Char(' ')));
+#endif
 }
 
 // A misbehaving server (see fakeserver.cpp), ended with the test case.
@@ -88,13 +111,87 @@ public:
         m_seen += m_process.readAll().count("accepted");
         return m_seen;
     }
-    void signal(int sig) { ::kill(pid_t(m_process.processId()), sig); }
+    // "stall": no answer passes any more; "release": they all pass again.
+    void command(const char* line)
+    {
+        m_process.write(QByteArray(line) + '\n');
+        m_process.waitForBytesWritten(5000);
+    }
 
 private:
     QProcess m_process;
     int m_port = 0;
     int m_seen = 0;
 };
+
+// A TCP connection of the test's own to 127.0.0.1:port, which nothing of the dialog's may touch.
+class Bystander {
+public:
+    explicit Bystander(int port)
+    {
+#if defined(Q_OS_WIN)
+        WSADATA data;
+        ::WSAStartup(MAKEWORD(2, 2), &data);
+#endif
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(quint16(port));
+        m_connected = ::connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~Bystander()
+    {
+#if defined(Q_OS_WIN)
+        ::closesocket(m_socket);
+        ::WSACleanup();
+#else
+        ::close(m_socket);
+#endif
+    }
+    Bystander(const Bystander&) = delete;
+    Bystander& operator=(const Bystander&) = delete;
+    // Connected, and neither shut down nor closed since: a read would wait.
+    bool alive() const
+    {
+        if (!m_connected)
+            return false;
+        char c = 0;
+#if defined(Q_OS_WIN)
+        u_long on = 1;
+        ::ioctlsocket(m_socket, FIONBIO, &on);
+        const int n = ::recv(m_socket, &c, 1, MSG_PEEK);
+        const bool wouldWait = n < 0 && ::WSAGetLastError() == WSAEWOULDBLOCK;
+#else
+        const ssize_t n = ::recv(m_socket, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+        const bool wouldWait = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+#endif
+        return wouldWait;
+    }
+
+private:
+#if defined(Q_OS_WIN)
+    SOCKET m_socket;
+#else
+    int m_socket = -1;
+#endif
+    bool m_connected = false;
+};
+
+// Nothing the client or the connection started is left once the threads that are ending have
+// ended (the client's own threads end a moment after the detach).
+bool nothingLeft(const QString& baseline)
+{
+    QString now;
+    for (int waited = 0; waited <= 5000; waited += 50) {
+        now = resources();
+        if (now == baseline)
+            return true;
+        QTest::qWait(50);
+    }
+    qWarning("left behind: %s\n  was %s", qPrintable(now), qPrintable(baseline));
+    return false;
+}
 
 // A press, timed.
 qint64 timedPress(TFormVantrel* form)
@@ -228,7 +325,7 @@ private Q_SLOTS:
                 timedPress(form.get());
                 QCOMPARE(errors.messages(), QStringList());
                 QCOMPARE(harness::gridAmounts(form.get()), harness::yearOfTotals());
-                fake.signal(SIGUSR1);
+                fake.command("stall");
                 QTest::qWait(100);
             }
             const QStringList before = harness::gridAmounts(form.get());
@@ -244,14 +341,11 @@ private Q_SLOTS:
                 QCOMPARE(harness::gridAmounts(form.get()), before);
                 QVERIFY(!form.module()->SQLConnection1->connected());
                 QCoreApplication::processEvents();
-                {
-            const QString now = resources();
-            QVERIFY2(now == baseline, qPrintable(now + QStringLiteral("\n  was ") + baseline));
-        }
+                QVERIFY(nothingLeft(baseline));
             }
             QVERIFY(fake.accepted() >= (server[0] == QLatin1String("full") ? 0 : 2));
             if (answersAgain) {
-                fake.signal(SIGUSR2);
+                fake.command("release");
                 QTest::qWait(100);
                 errors.clear();
                 timedPress(form.get());
@@ -261,10 +355,7 @@ private Q_SLOTS:
             }
         }
         QCoreApplication::processEvents();
-        {
-            const QString now = resources();
-            QVERIFY2(now == baseline, qPrintable(now + QStringLiteral("\n  was ") + baseline));
-        }
+        QVERIFY(nothingLeft(baseline));
     }
 
     // The bound with nothing said about it: 15 s. Once, for the project's driver.
@@ -286,10 +377,37 @@ private Q_SLOTS:
             QVERIFY(form->isVisible());
         }
         QCoreApplication::processEvents();
+        QVERIFY(nothingLeft(baseline));
+    }
+
+    // When the bound ends an attach, it shuts down the connections that attach opened and no
+    // other: not one to the same server opened before, not one to elsewhere opened meanwhile (by a
+    // thread of the host's, say), not one to another port of the same machine.
+    void anEndedAttachTouchesOnlyItsOwnConnection()
+    {
+        constexpr int bound = 2;
+        FakeServer proxy({QStringLiteral("proxy"), QString::number(m_server.port), QStringLiteral("1")});
+        FakeServer elsewhere({QStringLiteral("silent")});
+        QVERIFY(proxy.port() > 0 && elsewhere.port() > 0);
+        useServerAt(proxy.port(), {{QStringLiteral("ConnectTimeout"), QString::number(bound)}});
+        const Bystander sameServerBefore(proxy.port());
+        const Bystander otherPortBefore(m_server.port);
+        std::unique_ptr<Bystander> meanwhile;
+        std::thread host([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            meanwhile = std::make_unique<Bystander>(elsewhere.port());
+        });
+        harness::ErrorBoxes errors;
         {
-            const QString now = resources();
-            QVERIFY2(now == baseline, qPrintable(now + QStringLiteral("\n  was ") + baseline));
+            harness::Form form;
+            const qint64 ms = timedPress(form.get());
+            host.join();
+            QVERIFY2(ms >= bound * 1000 - 100 && ms <= bound * 1000 + 2500, qPrintable(QString::number(ms)));
+            QCOMPARE(errors.messages(), QStringList{toolkit::SqlConnection::noAnswerMessage(bound)});
         }
+        QVERIFY(sameServerBefore.alive());
+        QVERIFY(otherPortBefore.alive());
+        QVERIFY(meanwhile && meanwhile->alive());
     }
 
     void aServerThatClosesAtOnce()
@@ -316,10 +434,7 @@ private Q_SLOTS:
             QCOMPARE(fake.accepted(), 2);
         }
         QCoreApplication::processEvents();
-        {
-            const QString now = resources();
-            QVERIFY2(now == baseline, qPrintable(now + QStringLiteral("\n  was ") + baseline));
-        }
+        QVERIFY(nothingLeft(baseline));
     }
 
     // Any attach shows the wait cursor, also one the query button did not start: here the account

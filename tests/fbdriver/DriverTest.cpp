@@ -11,13 +11,31 @@ void registerDriver()
     QCoreApplication::addLibraryPath(fixture::binaryDir());
 }
 
+QString clientLibrary()
+{
+#if defined(Q_OS_WIN)
+    return qEnvironmentVariable("VANTREL_FBCLIENT", QStringLiteral("fbclient.dll"));
+#else
+    return QStringLiteral("libfbclient.so.2");
+#endif
+}
+
 TestConnection::TestConnection(const QString& databaseName, const QString& options)
 {
     static int count = 0;
     m_name = QStringLiteral("fbdriver-test-%1").arg(++count);
     m_db = QSqlDatabase::addDatabase(QStringLiteral("VANTRELFB"), m_name);
     m_db.setDatabaseName(databaseName);
+#if defined(Q_OS_WIN)
+    // The client the project builds, by its full path, unless the case names one.
+    const QString client = clientLibrary();
+    if (!options.contains(QLatin1String("VENDORLIB=")))
+        m_db.setConnectOptions(QStringLiteral("VENDORLIB=") + client + (options.isEmpty() ? QString() : QStringLiteral(";") + options));
+    else
+        m_db.setConnectOptions(options);
+#else
     m_db.setConnectOptions(options);
+#endif
 }
 
 TestConnection::~TestConnection()

@@ -2,6 +2,7 @@
 // and parameters, ARRAY columns, reading forward and back, metadata, identifiers, and the errors of
 // open and of statements.
 
+#include "tests/fbdriver/ArrayWriter.h"
 #include "tests/fbdriver/DriverTest.h"
 #include "tests/fixture/Fixture.h"
 
@@ -66,12 +67,12 @@ QString big5Hex(const QString& text)
     return QString();
 }
 
-// ARRAY columns: SQL cannot write them, so Qt's own driver does (it takes NUMERIC elements as their
-// scaled integers, and pads CHAR elements to bytes).
+// ARRAY columns: SQL cannot write them, so the client's own array functions do (NUMERIC elements as
+// their scaled integers, CHAR elements padded to bytes).
 struct ArrayCase {
     QString column;
     QString declaration;
-    QVariant written;  // as Qt's own driver is given it
+    QVariant written;  // as the array functions are given it
     QVariant expected; // what reading gives, NUMERIC as its exact digits
     int lowerBound = 1;
     bool qibaseReadsIt = true; // Qt's own driver reads this one right
@@ -335,18 +336,21 @@ void TestFbDriver::makeArrayDatabase()
                           "create view ARRAY_VIEW (ID, VIEW_I, VIEW_CH) as select ID, I, CH from ARRAYS;\n");
     m_arrayDatabase->execute(ddl);
 
-    // Written, and read back, by Qt's own driver in this process; then let go, for isql.
+    // Written through the client's own array functions; on Linux read back by Qt's own driver in
+    // this process too, then let go, for isql.
+    QList<drivertest::ArrayValue> values;
+    for (const ArrayCase& a : arrayCases())
+        values.append({a.column, a.written});
+    const QString written = drivertest::writeArrays(drivertest::clientLibrary(), m_arrayDatabase->databaseName(),
+                                                    m_arrayDatabase->user(), m_arrayDatabase->password(),
+                                                    QStringLiteral("ARRAYS"), QStringLiteral("ID"), 1, values);
+    QVERIFY2(written.isEmpty(), qPrintable(written));
+#if !defined(Q_OS_WIN)
     QVERIFY(QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE")));
     {
-        QSqlDatabase qibase = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("array-writer"));
+        QSqlDatabase qibase = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("array-reader"));
         qibase.setDatabaseName(m_arrayDatabase->databaseName());
         QVERIFY2(qibase.open(m_arrayDatabase->user(), m_arrayDatabase->password()), qPrintable(qibase.lastError().text()));
-        for (const ArrayCase& a : arrayCases()) {
-            QSqlQuery q(qibase);
-            QVERIFY(q.prepare(QStringLiteral("update ARRAYS set %1 = ? where ID = 1").arg(a.column)));
-            q.addBindValue(a.written);
-            QVERIFY2(q.exec(), qPrintable(a.column + QLatin1Char(' ') + q.lastError().text()));
-        }
         for (const ArrayCase& a : arrayCases()) {
             if (!a.qibaseReadsIt)
                 continue;
@@ -358,7 +362,8 @@ void TestFbDriver::makeArrayDatabase()
         }
         qibase.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("array-writer"));
+    QSqlDatabase::removeDatabase(QStringLiteral("array-reader"));
+#endif
 
     // Every element as isql reads it, one subscript at a time; one statement per column.
     QString script = QStringLiteral("set list on;\n");
@@ -1020,6 +1025,9 @@ void TestFbDriver::arraysAgainstIsql()
 
 void TestFbDriver::arraysAsQtsOwnDriverReadsThem_data()
 {
+#if defined(Q_OS_WIN)
+    QSKIP("Qt's own Firebird driver is not part of the Windows build");
+#endif
     // Where Qt's own driver reads an array right (not NUMERIC, CHAR, OCTETS, NONE or more than one
     // dimension), ours reads the same list.
     QTest::addColumn<QString>("column");
@@ -1280,12 +1288,20 @@ void TestFbDriver::openErrors_data()
     const QString good = QStringLiteral("<good>");
     QTest::newRow("client library missing") << good << "VENDORLIB=libvantrel-no-such-client.so"
                                             << "Unable to Load libvantrel-no-such-client.so" << "";
-    QTest::newRow("library without the entry") << good << "VENDORLIB=libz.so.1"
+#if defined(Q_OS_WIN)
+    const QString noClient = QStringLiteral("kernel32.dll");
+    // Windows' client reaches files through a server only.
+    const QString missingFile = fixture::server().databaseName(QStringLiteral("/nonexistent/vantrel/none.fdb"));
+#else
+    const QString noClient = QStringLiteral("libz.so.1");
+    const QString missingFile = QStringLiteral("/nonexistent/vantrel/none.fdb");
+#endif
+    QTest::newRow("library without the entry") << good << QStringLiteral("VENDORLIB=") + noClient
                                                << "Unable to Find Procedure fb_get_master_interface" << "";
     QTest::newRow("isolation unknown") << good << "ISOLATION=DirtyWrite"
                                        << "Invalid value \"DirtyWrite\" for connect option ISOLATION" << "";
     QTest::newRow("character set unknown") << good << "CHARSET=KLINGON" << "Unsupported character set KLINGON" << "";
-    QTest::newRow("database file missing") << "/nonexistent/vantrel/none.fdb" << "" << "" << "335544344";
+    QTest::newRow("database file missing") << missingFile << "" << "" << "335544344";
 }
 
 void TestFbDriver::openErrors()

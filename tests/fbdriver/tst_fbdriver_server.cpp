@@ -5,26 +5,16 @@
 #include "tests/fixture/Fixture.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryFile>
 #include <QTest>
 
 #include <memory>
 
-#if defined(Q_OS_UNIX)
-#include <arpa/inet.h>
-#include <csignal>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
 
 using drivertest::TestConnection;
 using fixture::TestDatabase;
@@ -44,43 +34,6 @@ qlonglong isqlNumber(const TestDatabase& db, const QString& sql)
     const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(-?\\d+)\\s*$")).match(out.trimmed());
     return m.hasMatch() ? m.captured(1).toLongLong() : -1;
 }
-
-QString readTrimmed(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
-}
-
-bool runIsql(const QString& script, QString* output)
-{
-    QTemporaryFile file(fixture::tempRoot() + QStringLiteral("/private-XXXXXX.sql"));
-    if (!file.open())
-        return false;
-    file.write(script.toUtf8());
-    file.close();
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-i"), file.fileName()});
-    const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    *output = QString::fromUtf8(p.readAll());
-    return ok;
-}
-
-#if defined(Q_OS_UNIX)
-bool portOpen(int port)
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (s < 0)
-        return false;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(quint16(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool open = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(s);
-    return open;
-}
-#endif
 
 } // namespace
 
@@ -266,39 +219,21 @@ void TestFbDriverServer::transactionsEndWithTheirRows()
 
 void TestFbDriverServer::lostConnection()
 {
-#if !defined(Q_OS_UNIX)
-    QSKIP("needs a private server started by tests/server/fbserver.sh");
-#else
-    const QString script = QStringLiteral(VANTREL_FBSERVER_SCRIPT);
     const QString dir = fixture::tempRoot() + QStringLiteral("/private-server");
-    QCOMPARE(QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("start"), dir}), 0);
-    QProcess restarted;
-    const auto cleanup = qScopeGuard([&] {
-        if (restarted.state() != QProcess::NotRunning) {
-            restarted.kill();
-            restarted.waitForFinished();
-        }
-        QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("stop"), dir});
-    });
-    const int port = readTrimmed(dir + QStringLiteral("/port")).toInt();
-    const QString user = readTrimmed(dir + QStringLiteral("/user"));
-    const QString password = readTrimmed(dir + QStringLiteral("/password"));
-    QVERIFY(port > 0);
-    const QString name = QStringLiteral("127.0.0.1/%1:%2/db/lost.fdb").arg(port).arg(dir);
-    QString out;
-    QVERIFY2(runIsql(QStringLiteral("create database '%1' user '%2' password '%3';\n"
-                                    "create table BIG (ID integer, T varchar(100));\n"
-                                    "set term ^;\n"
-                                    "execute block as declare i integer = 0; begin while (i < 20000) do begin\n"
-                                    "  insert into BIG values (:i, lpad('', 100, 'x')); i = i + 1; end end^\n"
-                                    "set term ;^\n"
-                                    "commit;\n")
-                         .arg(name, user, password),
-                     &out),
-             qPrintable(out));
+    QVERIFY(fixture::serverCommand(QStringLiteral("start"), dir));
+    const auto stop = qScopeGuard([&] { fixture::serverCommand(QStringLiteral("stop"), dir); });
+    const fixture::Server server = fixture::serverIn(dir);
+    QVERIFY(server.available);
+    auto db = TestDatabase::createOn(server, QStringLiteral("lost"));
+    QVERIFY(db);
+    db->execute(QStringLiteral("create table BIG (ID integer, T varchar(100));\n"
+                               "set term ^;\n"
+                               "execute block as declare i integer = 0; begin while (i < 20000) do begin\n"
+                               "  insert into BIG values (:i, lpad('', 100, 'x')); i = i + 1; end end^\n"
+                               "set term ;^\n"));
 
-    TestConnection connection(name);
-    QVERIFY2(connection.open(user, password), qPrintable(connection.db().lastError().text()));
+    TestConnection connection(db->databaseName());
+    QVERIFY2(connection.open(db->user(), db->password()), qPrintable(connection.db().lastError().text()));
     QSqlQuery q(connection.db());
     q.setForwardOnly(true);
     QVERIFY(q.exec(QStringLiteral("select ID, T from BIG")));
@@ -306,10 +241,7 @@ void TestFbDriverServer::lostConnection()
         QVERIFY(q.next());
 
     // The server dies in the middle of the fetch.
-    const pid_t pid = readTrimmed(dir + QStringLiteral("/pid")).toInt();
-    QVERIFY(pid > 0);
-    QCOMPARE(::kill(pid, SIGKILL), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!portOpen(port), 10000);
+    QVERIFY(fixture::serverCommand(QStringLiteral("kill"), dir));
 
     int more = 0;
     while (q.next())
@@ -326,22 +258,8 @@ void TestFbDriverServer::lostConnection()
     QVERIFY(!connection.db().isOpen());
 
     // The same server comes back on the same port.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FIREBIRD"), dir);
-    env.insert(QStringLiteral("FIREBIRD_LOCK"), dir + QStringLiteral("/lock"));
-    restarted.setProcessEnvironment(env);
-    restarted.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    restarted.setStandardOutputFile(QProcess::nullDevice());
-    restarted.start(QStringLiteral("/usr/sbin/firebird"), {});
-    QVERIFY(restarted.waitForStarted());
-    {
-        QFile pidFile(dir + QStringLiteral("/pid"));
-        QVERIFY(pidFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        pidFile.write(QByteArray::number(restarted.processId()) + '\n');
-    }
-    QTRY_VERIFY_WITH_TIMEOUT(portOpen(port), 10000);
-
-    QVERIFY2(connection.open(user, password), qPrintable(connection.db().lastError().text()));
+    QVERIFY(fixture::serverCommand(QStringLiteral("resume"), dir));
+    QVERIFY2(connection.open(db->user(), db->password()), qPrintable(connection.db().lastError().text()));
     QVERIFY2(other.exec(QStringLiteral("select count(*) from BIG")), qPrintable(other.lastError().text()));
     QVERIFY(other.next());
     QCOMPARE(other.value(0).toInt(), 20000);
@@ -351,7 +269,6 @@ void TestFbDriverServer::lostConnection()
     q.clear();
     other.clear();
     connection.db().close();
-#endif
 }
 
 FIXTURE_TEST_MAIN(TestFbDriverServer)

@@ -63,7 +63,7 @@ int pooledThreads()
 
 int openFiles()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+    return fixture::openHandles();
 }
 
 // Whatever goes wrong inside a call, the dialogs close within the budget and ShowDlg returns.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <utility>
@@ -7,19 +8,32 @@
 
 namespace toolkit {
 
-// The TCP connections this process makes after the object is made: while an attach is in progress,
-// the ones that reach for its server. Before the attach there is no attachment whose operation
-// could be cancelled; shutting these connections down makes the client's waits on them end (it
-// then reports a network error and closes them itself). Only connections that are new, TCP and
-// not listening are touched, and they are shut down, never closed. POSIX only; nothing elsewhere.
+// The TCP connections this process makes to one database server after the object is made: while
+// an attach is in progress, the ones it opened. Before the attach there is no attachment whose
+// operation could be cancelled; shutting these connections down makes the client's waits on them
+// end (it then reports a network error and closes them itself). Only connections that are new,
+// TCP, not listening and connected to the server the database name names (its address and port,
+// where the name gives them) are touched, and they are shut down, never closed.
 class NewSockets {
 public:
-    NewSockets();
+    // database: the connection string ("host/port:path", "inet://host:port/path" …).
+    explicit NewSockets(const QString& database);
     // Safe from another thread. Returns how many were shut down.
     int shutDown() const;
 
+    // The server a connection string names: host (without brackets) and port (0 when the string
+    // gives none or names a service). Empty host for a local database.
+    struct Server {
+        QString host;
+        quint16 port = 0;
+    };
+    static Server serverOf(const QString& database);
+
 private:
-    std::vector<std::pair<quint64, quint64>> m_before; // device and inode of each socket, sorted
+    Server m_server;
+    // POSIX: device and inode of each socket; Windows: handle value and local end of each TCP
+    // socket. Sorted.
+    std::vector<std::pair<quint64, quint64>> m_before;
 };
 
 } // namespace toolkit

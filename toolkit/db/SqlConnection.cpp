@@ -283,7 +283,7 @@ void SqlConnection::attach(QSqlDriver* driver, const QString& database, const QS
         db.setConnectOptions(options);
         // Before the attach there is no attachment to cancel: a wait that lasts is ended by shutting
         // down the connections the attach opened.
-        const NewSockets sockets;
+        const NewSockets sockets(database);
         if (remote)
             m_watchdog.arm(std::chrono::seconds(connectTimeout), [&sockets] { sockets.shutDown(); });
         QElapsedTimer clock;
