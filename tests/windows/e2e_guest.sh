@@ -6,9 +6,11 @@
 # window (WM_CLOSE) or quitting its thread while the dialog is up, also while an error box is over
 # it, ends the dialog, and the quit reaches the host once ShowDlg has returned; its system menu's
 # Close does nothing while it is disabled. A native modal dialog box does the same in each case.
-# Then: a host that preloaded stand-ins of the compiler's runtime DLLs under their usual names; DLLs
-# missing from the folder with copies of them in the host's current folder; the dialog at 192 DPI
-# on this 1280 x 800 screen; and the host's Qt variables naming other platforms.
+# Then: a host that preloaded stand-ins of the compiler's runtime DLLs under their usual names; the
+# Firebird client a press loads (the folder's own, the site's beside the program or by path, never
+# the current folder's); DLLs missing from the folder with copies of them in the host's current
+# folder; the dialog at 192 DPI on this 1280 x 800 screen; and the host's Qt variables naming other
+# platforms.
 #   e2e_guest.sh BUILD SOURCE OUTPUT WINE_DIR
 set -euo pipefail
 BUILD=${1:?build folder} SRC=${2:?source folder} OUT=${3:?output folder} WINEDIR=${4:?wine folder}
@@ -211,6 +213,43 @@ for dll in "$PROGRAM"/standins/*.dll; do
   grep -qxF "module: $program_lower\\standins\\$name" <<<"$modules" || e2e_fail "$CASE: the host's $name is not its own"
   grep -qxF "module: $site_lower\\$private" <<<"$modules" || e2e_fail "$CASE: $private not from the site folder: $modules"
 done
+
+# Which Firebird client a press loads, by the definitions beside the program: a bare name finds the
+# folder's own fbclient.dll when the site has none, and a site's own client first, beside the
+# program or named by its path; never one in the current folder. (The server on port 1 refuses:
+# the press ends in an error box, which is closed, then the dialog.)
+client_case() {
+  local vendor=$1 expected=$2
+  CASE=client-$3
+  printf '[Halvane]\r\nDriverName=Interbase\r\nDatabase=127.0.0.1/1:C:\\nowhere.fdb\r\nUser_Name=SYSDBA\r\nConnectTimeout=5\r\n' \
+    >"$PROGRAM/dbxconnections.ini"
+  printf '[Interbase]\r\nGetDriverFunc=VANTRELFB\r\nLibraryName=vantrelfb.dll\r\nVendorLib=%s\r\n' "$vendor" >"$PROGRAM/dbxdrivers.ini"
+  cd "$WORK/current"
+  start_host --modules "$library"
+  cd "$WORK"
+  win=$(e2e_window "$TITLE") || e2e_fail "$CASE: no dialog"
+  e2e_focus "$win"
+  press_query "$win"
+  e2e_focus "$BOX"
+  e2e_keys Return
+  e2e_wait_gone "$BOX" || e2e_fail "$CASE: the error box stays"
+  e2e_focus "$win"
+  e2e_keys Tab space
+  e2e_wait_gone "$win" || e2e_fail "$CASE: the exit button did not close the dialog"
+  after_call_the_host_takes_clicks
+  local loaded
+  loaded=$(grep -i '^module: .*\\fbclient\.dll$' <<<"$LOG" | tr 'A-Z' 'a-z' || true)
+  [ "$loaded" = "module: $(winpath "$expected" | tr 'A-Z' 'a-z')" ] || e2e_fail "$CASE: the client loaded is '$loaded', not $expected"
+  rm -f "$PROGRAM/dbxconnections.ini" "$PROGRAM/dbxdrivers.ini"
+}
+mkdir -p "$WORK/current" "$WORK/kit"
+cp "$SITE/fbclient.dll" "$WORK/current/"
+client_case fbclient.dll "$SITE/fbclient.dll" folders-own
+cp "$SITE/fbclient.dll" "$WORK/kit/"
+client_case "$(winpath "$WORK/kit/fbclient.dll")" "$WORK/kit/fbclient.dll" "named-by-path"
+cp "$SITE/fbclient.dll" "$PROGRAM/"
+client_case fbclient.dll "$PROGRAM/fbclient.dll" "beside-the-program"
+rm -f "$PROGRAM/fbclient.dll"
 
 # A folder that lacks a file, started from a folder that has a copy of it: the copy is never taken,
 # ShowDlg returns 0, the host goes on, and the debug output says which file is missing (as Wine
