@@ -183,8 +183,6 @@ std::int32_t runWithOwnApplication()
         app = std::make_unique<QApplication>(argc, args.argv());
 #if defined(Q_OS_WIN)
         hostPlugins.reset();
-#endif
-#if defined(Q_OS_WIN)
         QCoreApplication::setLibraryPaths({own});
 #endif
         result = runDialog();
