@@ -51,7 +51,16 @@ QString resources()
         if (entry.th32OwnerProcessID == ::GetCurrentProcessId())
             ++threads;
     ::CloseHandle(snapshot);
-    return QStringLiteral("threads %1, handles %2").arg(threads).arg(fixture::openHandles());
+    // Of the handles, the sockets: Windows and Wine keep other handles of their own for a while.
+    int sockets = 0;
+    for (const quintptr h : fixture::ownHandles()) {
+        const SOCKET s = h;
+        int type = 0;
+        int length = int(sizeof type);
+        if (::getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &length) == 0)
+            ++sockets;
+    }
+    return QStringLiteral("threads %1, sockets %2").arg(threads).arg(sockets);
 #else
     QStringList threads;
     const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);

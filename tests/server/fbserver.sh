@@ -51,6 +51,8 @@ halt() {
 case "$cmd" in
 start)
   [ -x "$server" ] || { echo "fbserver: $server not found (package firebird3.0-server)" >&2; exit 1; }
+  # A server a broken run left there goes first.
+  halt
   rm -rf "$dir"; mkdir -p "$dir/lock" "$dir/db"
   dir=$(cd "$dir" && pwd)
   cp -r "$fbroot/intl" "$dir/intl"
