@@ -56,7 +56,8 @@ start)
   echo "$XVFB_PID" >"$dir/xvfb.pid"
   echo "$DISPLAY" >"$dir/display"
   # One wineserver for every suite of the run, instead of one started and stopped per suite.
-  DISPLAY=$DISPLAY wineserver -p </dev/null >/dev/null 2>&1
+  # Its own words, if it has any, go to wineserver.log.
+  DISPLAY=$DISPLAY wineserver -p </dev/null >"$dir/wineserver.log" 2>&1
   # Wine's own services, started now with nothing of ours open.
   DISPLAY=$DISPLAY timeout -k 10 120 wineboot </dev/null >/dev/null 2>&1 || true
   echo "wine-env: ready (display $DISPLAY)"

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <condition_variable>
 #include <mutex>
@@ -53,7 +54,7 @@ QString resources()
     ::CloseHandle(snapshot);
     // Of the handles, the sockets: Windows and Wine keep other handles of their own for a while.
     int sockets = 0;
-    for (const quintptr h : fixture::ownHandles()) {
+    for (const quintptr h : fixture::ownHandles(1 << 13)) {
         const SOCKET s = h;
         int type = 0;
         int length = int(sizeof type);
@@ -191,12 +192,32 @@ private:
 // ended (the client's own threads end a moment after the detach).
 bool nothingLeft(const QString& baseline)
 {
+    // On Windows only numbers: none more than before (Wine's own threads come and go as well).
+    const auto within = [&baseline](const QString& now) {
+#if defined(Q_OS_WIN)
+        static const QRegularExpression number(QStringLiteral("\\d+"));
+        auto a = number.globalMatch(now);
+        auto b = number.globalMatch(baseline);
+        while (a.hasNext() && b.hasNext())
+            if (a.next().captured().toInt() > b.next().captured().toInt())
+                return false;
+        return true;
+#else
+        return now == baseline;
+#endif
+    };
+#if defined(Q_OS_WIN)
+    // The system's pool threads (Wine's among them) end some seconds after their last work.
+    constexpr int settle = 15000;
+#else
+    constexpr int settle = 5000;
+#endif
     QString now;
-    for (int waited = 0; waited <= 5000; waited += 50) {
+    for (int waited = 0; waited <= settle; waited += 250) {
         now = resources();
-        if (now == baseline)
+        if (within(now))
             return true;
-        QTest::qWait(50);
+        QTest::qWait(250);
     }
     qWarning("left behind: %s\n  was %s", qPrintable(now), qPrintable(baseline));
     return false;

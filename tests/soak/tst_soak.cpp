@@ -265,7 +265,13 @@ private Q_SLOTS:
         QCOMPARE(nonZero, 0);    // and returned 0
         QCOMPARE(openStart, 1);
         QCOMPARE(openEnd, 1);
+#if defined(Q_OS_WIN)
+        // Windows and Wine open a handle of their own now and then (Qt's pool threads are not told
+        // apart there): no handle a call, which would be 190 more.
+        QVERIFY2(filesEnd - filesStart < 10, qPrintable(QStringLiteral("%1 -> %2").arg(filesStart).arg(filesEnd)));
+#else
         QCOMPARE(filesEnd - poolEnd, filesStart - poolStart);
+#endif
 #if !defined(__SANITIZE_ADDRESS__)
         // (A sanitizer build keeps freed memory in quarantine: its leak checker speaks for it.)
         QVERIFY2(growth <= MaxGrowthPerCallKb * (Calls - WarmUp),

@@ -9,6 +9,7 @@
 // clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <iphlpapi.h>
 // clang-format on
 #elif defined(Q_OS_UNIX)
 #include <dirent.h>
@@ -123,63 +124,83 @@ struct Winsock {
     }
 };
 
-// The values of this process's handles, from the system's list of every process's handles
-// (NtQuerySystemInformation's extended handle list, which Windows and Wine both keep); empty when
-// the list cannot be had.
-std::vector<SOCKET> ownHandles()
+// A local end as comparable numbers: the address folded, the port and the family.
+Identity localEnd(int family, const void* address, quint16 port)
 {
-    struct Entry {
-        void* object;
-        ULONG_PTR process;
-        ULONG_PTR value;
-        ULONG access;
-        USHORT backTrace;
-        USHORT type;
-        ULONG attributes;
-        ULONG reserved;
-    };
-    struct List {
-        ULONG_PTR count;
-        ULONG_PTR reserved;
-        Entry entries[1];
-    };
-    using Query = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
-    constexpr ULONG kExtendedHandleInformation = 64;
-    constexpr LONG kLengthMismatch = LONG(0xC0000004);
-    std::vector<SOCKET> out;
-    const auto query = reinterpret_cast<Query>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
-    if (!query)
-        return out;
-    std::vector<char> buffer(1 << 18);
-    LONG status = 0;
-    for (int tries = 0; tries < 8; ++tries) {
-        ULONG needed = 0;
-        status = query(kExtendedHandleInformation, buffer.data(), ULONG(buffer.size()), &needed);
-        if (status != kLengthMismatch)
-            break;
-        buffer.resize(std::max<size_t>(buffer.size() * 2, size_t(needed) + 65536));
+    const auto* bytes = static_cast<const unsigned char*>(address);
+    static const unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    if (family == AF_INET6 && std::memcmp(bytes, mapped, sizeof mapped) == 0) {
+        // An IPv4 address reached through an IPv6 socket, as getsockname's side has it.
+        family = AF_INET;
+        bytes += 12;
     }
-    if (status != 0)
-        return out;
-    const auto* list = reinterpret_cast<const List*>(buffer.data());
-    const ULONG_PTR pid = ::GetCurrentProcessId();
-    for (ULONG_PTR i = 0; i < list->count; ++i)
-        if (list->entries[i].process == pid)
-            out.push_back(SOCKET(list->entries[i].value));
+    quint64 folded = 0;
+    for (int i = 0; i < (family == AF_INET ? 4 : 16); ++i)
+        folded = folded * 131 + bytes[i];
+    return {folded, quint64(port) | (quint64(family) << 16)};
+}
+
+// The local ends of the machine's TCP connections that are not listening, both families (where
+// Windows says which process owns one, this process's only). Cheap enough for every attach.
+std::vector<Identity> tcpLocalEnds()
+{
+    std::vector<Identity> out;
+    const DWORD pid = ::GetCurrentProcessId();
+    for (const ULONG family : {ULONG(AF_INET), ULONG(AF_INET6)}) {
+        std::vector<char> buffer(16384);
+        DWORD size = DWORD(buffer.size());
+        DWORD rc = 0;
+        while ((rc = ::GetExtendedTcpTable(buffer.data(), &size, FALSE, family, TCP_TABLE_OWNER_PID_CONNECTIONS, 0))
+               == ERROR_INSUFFICIENT_BUFFER)
+            buffer.resize(size);
+        if (rc != NO_ERROR)
+            continue;
+        const auto ours = [pid](DWORD owner) { return owner == 0 || owner == pid; };
+        if (family == AF_INET) {
+            const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(buffer.data());
+            for (DWORD i = 0; i < table->dwNumEntries; ++i)
+                if (ours(table->table[i].dwOwningPid))
+                    out.push_back(localEnd(AF_INET, &table->table[i].dwLocalAddr, ntohs(u_short(table->table[i].dwLocalPort))));
+        } else {
+            const auto* table = reinterpret_cast<const MIB_TCP6TABLE_OWNER_PID*>(buffer.data());
+            for (DWORD i = 0; i < table->dwNumEntries; ++i)
+                if (ours(table->table[i].dwOwningPid))
+                    out.push_back(localEnd(AF_INET6, table->table[i].ucLocalAddr, ntohs(u_short(table->table[i].dwLocalPort))));
+        }
+    }
     return out;
 }
 
-// A socket of this process that is TCP and not listening, with its local end as its identity (a
-// handle value alone comes back for the next handle made).
-bool tcpClient(SOCKET s, Identity* id)
+// This process's socket handles, tried value by value (a handle value is a multiple of four, given
+// out lowest first): up to as many valid handles as Windows counts for the process, and at least
+// the first 16384 values (Wine counts none).
+template <typename F>
+void forEachSocket(F&& f)
 {
-    int type = 0;
-    int length = int(sizeof type);
-    if (::getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &length) != 0 || type != SOCK_STREAM)
+    DWORD handles = 0;
+    if (!::GetProcessHandleCount(::GetCurrentProcess(), &handles))
+        handles = 0;
+    DWORD seen = 0;
+    for (SOCKET s = 4; s < (SOCKET(1) << 22) && (s < (SOCKET(1) << 16) || seen < handles); s += 4) {
+        int type = 0;
+        int length = int(sizeof type);
+        if (::getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &length) == 0) {
+            ++seen;
+            f(s, type);
+        } else if (handles != 0 && s >= (SOCKET(1) << 16)) {
+            DWORD flags = 0;
+            seen += ::GetHandleInformation(reinterpret_cast<HANDLE>(s), &flags) ? 1 : 0;
+        }
+    }
+}
+
+// The local end of a TCP socket that is not listening; false for any other.
+bool tcpClientEnd(SOCKET s, int type, Identity* id)
+{
+    if (type != SOCK_STREAM)
         return false;
     BOOL listening = FALSE;
-    length = int(sizeof listening);
+    int length = int(sizeof listening);
     if (::getsockopt(s, SOL_SOCKET, SO_ACCEPTCONN, reinterpret_cast<char*>(&listening), &length) == 0 && listening)
         return false;
     sockaddr_storage name{};
@@ -187,12 +208,8 @@ bool tcpClient(SOCKET s, Identity* id)
     Address local;
     if (::getsockname(s, reinterpret_cast<sockaddr*>(&name), &length) != 0
         || !addressOf(reinterpret_cast<const sockaddr*>(&name), &local))
-        local = Address(); // bound nowhere yet
-    quint64 folded = 0;
-    for (int i = 0; i < (local.family == AF_INET ? 4 : 16); ++i)
-        folded = folded * 131 + local.bytes[i];
-    const quint64 value = s; // as wide as a handle on every target
-    *id = {value, folded ^ (quint64(local.port) << 48)};
+        return false;
+    *id = localEnd(local.family, local.bytes, local.port);
     return true;
 }
 
@@ -387,12 +404,7 @@ NewSockets::Server NewSockets::serverOf(const QString& database)
 NewSockets::NewSockets(const QString& database) : m_server(serverOf(database))
 {
 #if defined(Q_OS_WIN)
-    const Winsock winsock;
-    for (const SOCKET h : ownHandles()) {
-        Identity id;
-        if (tcpClient(h, &id))
-            m_before.push_back(id);
-    }
+    m_before = tcpLocalEnds();
 #elif defined(Q_OS_UNIX)
     forEachDescriptor([this](int fd) {
         Identity id;
@@ -415,10 +427,10 @@ int NewSockets::shutDown() const
     if (!winsock.ok)
         return 0;
     const std::vector<Address> addresses = resolve(m_server.host);
-    for (const SOCKET h : ownHandles()) {
+    forEachSocket([&](SOCKET h, int type) {
         Identity id;
-        if (!tcpClient(h, &id) || std::binary_search(m_before.begin(), m_before.end(), id))
-            continue;
+        if (!tcpClientEnd(h, type, &id) || std::binary_search(m_before.begin(), m_before.end(), id))
+            return;
         sockaddr_storage name{};
         int length = int(sizeof name);
         Address peer;
@@ -426,13 +438,13 @@ int NewSockets::shutDown() const
         // attach waits for one.
         if (::getpeername(h, reinterpret_cast<sockaddr*>(&name), &length) == 0
             && (!addressOf(reinterpret_cast<const sockaddr*>(&name), &peer) || !isServer(peer, m_server, addresses)))
-            continue;
+            return;
         // A connecting socket cannot be shut down: its waiting call is cancelled instead.
         const bool down = ::shutdown(h, SD_BOTH) == 0;
         const bool cancelled = ::CancelIoEx(reinterpret_cast<HANDLE>(h), nullptr) != 0;
         if (down || cancelled)
             ++count;
-    }
+    });
 #elif defined(Q_OS_UNIX)
     const std::vector<Address> addresses = resolve(m_server.host);
     forEachDescriptor([&](int fd) {

@@ -31,8 +31,8 @@ public:
 
 private:
     Server m_server;
-    // POSIX: device and inode of each socket; Windows: handle value and local end of each TCP
-    // socket. Sorted.
+    // POSIX: device and inode of each socket; Windows: the local end of each TCP connection (of
+    // this process where Windows says which process owns it). Sorted.
     std::vector<std::pair<quint64, quint64>> m_before;
 };
 
