@@ -192,28 +192,18 @@ private:
 // ended (the client's own threads end a moment after the detach).
 bool nothingLeft(const QString& baseline)
 {
-    // On Windows only numbers: none more than before (Wine's own threads come and go as well).
+    // On Windows no more sockets than before. Its threads are only counted, not named, and the
+    // system's pools (Wine's among them) start and end threads of their own meanwhile.
     const auto within = [&baseline](const QString& now) {
 #if defined(Q_OS_WIN)
-        static const QRegularExpression number(QStringLiteral("\\d+"));
-        auto a = number.globalMatch(now);
-        auto b = number.globalMatch(baseline);
-        while (a.hasNext() && b.hasNext())
-            if (a.next().captured().toInt() > b.next().captured().toInt())
-                return false;
-        return true;
+        static const QRegularExpression sockets(QStringLiteral("sockets (\\d+)"));
+        return sockets.match(now).captured(1).toInt() <= sockets.match(baseline).captured(1).toInt();
 #else
         return now == baseline;
 #endif
     };
-#if defined(Q_OS_WIN)
-    // The system's pool threads (Wine's among them) end some seconds after their last work.
-    constexpr int settle = 15000;
-#else
-    constexpr int settle = 5000;
-#endif
     QString now;
-    for (int waited = 0; waited <= settle; waited += 250) {
+    for (int waited = 0; waited <= 5000; waited += 250) {
         now = resources();
         if (within(now))
             return true;
