@@ -9,6 +9,7 @@
 #include "lookup/Getdata.h"
 #include "toolkit/app/Abort.h"
 #include "toolkit/app/Color.h"
+#include "toolkit/app/FitToScreen.h"
 #include "toolkit/app/Guard.h"
 #include "toolkit/app/InputFence.h"
 #include "toolkit/app/WaitCursor.h"
@@ -686,6 +687,7 @@ void TFormVantrel::showEvent(QShowEvent* event)
     }
     if (!m_centred) {
         m_centred = true;
+        toolkit::fitToScreen(this); // scaled for a high DPI on a small screen: it scrolls
         if (QScreen* screen = this->screen()) {
             QRect r = frameGeometry();
             r.moveCenter(screen->availableGeometry().center());

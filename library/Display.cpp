@@ -176,8 +176,8 @@ bool displayAnswers(const QByteArray& name, const QList<QByteArray>& options, bo
     return true; // vnc and the rest: nothing more to ask before Qt starts
 }
 
-// The first plugin offering the key, in Qt's folder order, that loads.
-bool pluginLoads(const QByteArray& key, const QStringList& dirs)
+// The first plugin offering the key, in Qt's folder order, that loads; else *why says what is wrong.
+bool pluginLoads(const QByteArray& key, const QStringList& dirs, QString* why)
 {
     const QString wanted = QString::fromLatin1(key).toLower();
     for (const QString& dir : dirs) {
@@ -195,17 +195,27 @@ bool pluginLoads(const QByteArray& key, const QStringList& dirs)
             // Making the plugin's object makes nothing else: Qt takes the same object later.
             if (offers) {
                 QObject* plugin = loader.instance();
-                return plugin && plugin->inherits("QPlatformIntegrationPlugin");
+                if (plugin && plugin->inherits("QPlatformIntegrationPlugin"))
+                    return true;
+                *why = QStringLiteral("the platform plugin %1 does not load (%2)")
+                           .arg(QDir::toNativeSeparators(file.absoluteFilePath()),
+                                plugin ? QStringLiteral("it is no platform plugin") : loader.errorString());
+                return false;
             }
         }
     }
+    QStringList shown;
+    for (const QString& d : dirs)
+        shown << QDir::toNativeSeparators(d);
+    *why = QStringLiteral("no platform plugin for \"%1\" in %2")
+               .arg(QString::fromLatin1(key), shown.isEmpty() ? QStringLiteral("(no folder)") : shown.join(QStringLiteral(", ")));
     return false;
 }
 
 QList<QByteArray> requestedPlatforms()
 {
     QList<QByteArray> out;
-    const QByteArray env = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray env = qgetenv(platformVariable());
     if (!env.isEmpty()) {
         for (const QByteArray& p : env.split(';'))
             if (!p.isEmpty())
@@ -225,17 +235,34 @@ QList<QByteArray> requestedPlatforms()
 
 } // namespace
 
-QByteArray choosePlatform(const QStringList& pluginDirs)
+const char* platformVariable()
+{
+#if defined(Q_OS_WIN)
+    // The Qt the dialog runs on is its own: QT_QPA_PLATFORM is set for the host's Qt.
+    return "VANTREL_QPA_PLATFORM";
+#else
+    return "QT_QPA_PLATFORM";
+#endif
+}
+
+QByteArray choosePlatform(const QStringList& pluginDirs, QString* why)
 {
     const QList<QByteArray> requested = requestedPlatforms();
+    QStringList reasons;
     for (const QByteArray& entry : requested) {
         QList<QByteArray> parts = entry.split(':');
         const QByteArray name = parts.takeFirst().toLower();
         if (name.isEmpty())
             continue;
-        if (displayAnswers(name, parts, requested.size() == 1) && pluginLoads(name, pluginDirs))
+        QString reason;
+        if (!displayAnswers(name, parts, requested.size() == 1))
+            reason = QStringLiteral("\"%1\" has no display that anybody sees").arg(QString::fromLatin1(name));
+        else if (pluginLoads(name, pluginDirs, &reason))
             return entry;
+        reasons << reason;
     }
+    if (why)
+        *why = reasons.isEmpty() ? QStringLiteral("no platform is named") : reasons.join(QStringLiteral("; "));
     return QByteArray();
 }
 

@@ -12,9 +12,12 @@
 #include <QThread>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #if defined(Q_OS_WIN)
+#include "library/HostModality.h"
+
 #include <windows.h>
 #endif
 
@@ -22,6 +25,20 @@ namespace {
 
 // Plain constant-initialised state: loading the library runs no code of its own.
 bool g_running = false;
+#if defined(Q_OS_WIN)
+HostModality* g_host = nullptr; // while a call runs
+#endif
+
+// Why ShowDlg returns 0 without a window, where a site can read it: the Windows debug output.
+void sayWhyNot(const QString& why)
+{
+#if defined(Q_OS_WIN)
+    const QString text = QStringLiteral("Vantrel: the dialog cannot be shown: ") + why + QStringLiteral("; ShowDlg returns 0\n");
+    OutputDebugStringW(reinterpret_cast<const wchar_t*>(text.utf16()));
+#else
+    Q_UNUSED(why);
+#endif
+}
 
 // The command line of the application object made for one call. Qt keeps a reference to argc and
 // takes out the arguments it reads, so it is laid out afresh for every call and outlives the object.
@@ -68,6 +85,30 @@ void usePluginsBeside(const QString& dir)
     _wputenv_s(L"QT_PLUGIN_PATH", hadEnv ? reinterpret_cast<const wchar_t*>(saved.utf16()) : L"");
     QCoreApplication::setLibraryPaths({dir});
 }
+
+// A variable of the process hidden while our Qt starts: set for the host's own Qt, it is not ours.
+class HiddenVariable {
+public:
+    explicit HiddenVariable(const wchar_t* name) : m_name(name), m_had(_wgetenv(name) != nullptr)
+    {
+        if (m_had) {
+            m_value = _wgetenv(name);
+            _wputenv_s(name, L"");
+        }
+    }
+    ~HiddenVariable()
+    {
+        if (m_had)
+            _wputenv_s(m_name, m_value.c_str());
+    }
+    HiddenVariable(const HiddenVariable&) = delete;
+    HiddenVariable& operator=(const HiddenVariable&) = delete;
+
+private:
+    const wchar_t* m_name;
+    bool m_had;
+    std::wstring m_value;
+};
 #endif
 
 // Objects released with deleteLater inside the dialog (the lookup dialog) go now, while what they
@@ -88,6 +129,10 @@ std::int32_t runDialog()
         form = std::make_unique<TFormVantrel>(nullptr);
         module = std::make_unique<TDataModPub>(nullptr);
         DataModPub = module.get();
+#if defined(Q_OS_WIN)
+        // Modal over the host's own windows too, as a native dialog on its thread is.
+        const auto cover = g_host->cover(form.get());
+#endif
         result = form->exec();
     } catch (...) {
         result = QDialog::Rejected;
@@ -108,9 +153,13 @@ std::int32_t runDialog()
 std::int32_t runWithOwnApplication()
 {
     const QStringList pluginDirs = platformPluginDirs();
-    const QByteArray platform = choosePlatform(pluginDirs);
-    if (platform.isEmpty())
-        return 0; // Qt would end the host, or show the dialog where nobody can see it
+    QString why;
+    const QByteArray platform = choosePlatform(pluginDirs, &why);
+    if (platform.isEmpty()) {
+        // Qt would end the host, or show the dialog where nobody can see it.
+        sayWhyNot(why);
+        return 0;
+    }
     Arguments args;
     args.add("-platform");
     args.add(platform);
@@ -120,10 +169,15 @@ std::int32_t runWithOwnApplication()
     // Also where Qt looks last; Qt reads it in the ANSI code page, which may not spell the folder
     // (the library path above already leads there).
     const QString platforms = QDir::toNativeSeparators(own + QStringLiteral("/platforms"));
-    if (QString::fromLocal8Bit(platforms.toLocal8Bit()) == platforms) {
+    const bool spelt = QString::fromLocal8Bit(platforms.toLocal8Bit()) == platforms;
+    if (spelt) {
         args.add("-platformpluginpath");
         args.add(platforms.toLocal8Bit());
     }
+    // Otherwise Qt would look first where the host's Qt keeps its platform plugins.
+    std::unique_ptr<HiddenVariable> hostPlugins;
+    if (!spelt)
+        hostPlugins = std::make_unique<HiddenVariable>(L"QT_QPA_PLATFORM_PLUGIN_PATH");
 #endif
     std::int32_t result = 0;
     std::unique_ptr<QApplication> app;
@@ -131,6 +185,7 @@ std::int32_t runWithOwnApplication()
         int& argc = args.argc(); // lays argv out
         app = std::make_unique<QApplication>(argc, args.argv());
 #if defined(Q_OS_WIN)
+        hostPlugins.reset();
         QCoreApplication::setLibraryPaths({own});
 #endif
         result = runDialog();
@@ -151,6 +206,11 @@ extern "C" std::int32_t ShowDlg(void)
         return 0;
     g_running = true;
     std::int32_t result = 0;
+#if defined(Q_OS_WIN)
+    // Outlives the application object: a quit message that arrives until the very end is the host's.
+    HostModality host;
+    g_host = &host;
+#endif
     try {
         QCoreApplication* existing = QCoreApplication::instance();
         if (existing) {
@@ -163,6 +223,9 @@ extern "C" std::int32_t ShowDlg(void)
     } catch (...) {
         result = 0;
     }
+#if defined(Q_OS_WIN)
+    g_host = nullptr;
+#endif
     g_running = false;
     return result;
 }

@@ -5,6 +5,7 @@
 #include "data/DataModPub.h"
 #include "toolkit/app/Abort.h"
 #include "toolkit/app/Accessibility.h"
+#include "toolkit/app/FitToScreen.h"
 #include "toolkit/app/Guard.h"
 #include "toolkit/app/WaitCursor.h"
 #include "toolkit/app/WaitFence.h"
@@ -209,6 +210,8 @@ bool TFrmgetdata::event(QEvent* event)
 void TFrmgetdata::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (toolkit::fitToScreen(this)) // scaled for a high DPI on a small screen: it scrolls
+        centreOnScreen();
     // Where the window system never activates the dialog, it is still set up once it is shown.
     QMetaObject::invokeMethod(this, [this] { activateOnce(); }, Qt::QueuedConnection);
 }

@@ -15,7 +15,9 @@ fi
 export LC_ALL=C.UTF-8 # file names and arguments beyond ASCII
 # Firebird's Windows client reads these too: the Linux side's values are no paths for it.
 unset FIREBIRD FIREBIRD_LOCK FIREBIRD_TMP
-# Wine hands a program WINEX as X: Unix QT_ variables would not reach it otherwise.
+# Wine hands a program WINEX as X: Unix QT_ variables would not reach it otherwise. They are for the
+# suites' own Qt; the library's Qt inside a plain host takes its platform from VANTREL_QPA_PLATFORM,
+# which reaches the program as it is.
 while IFS='=' read -r name _; do
   case "$name" in QT_*) export "WINE$name=${!name}" ;; esac
 done < <(env)

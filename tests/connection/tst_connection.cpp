@@ -136,6 +136,12 @@ private Q_SLOTS:
         QTest::newRow("empty Database") << "Database" << "" << "" << "" << "Missing Database property";
         QTest::newRow("client library absent") << "" << "" << "VendorLib" << "libnotthere.so.9" << "Unable to Load libnotthere.so.9";
         QTest::newRow("driver library absent") << "" << "" << "LibraryName" << "libqsqlnothing.so" << "Unable to Load libqsqlnothing.so";
+        // The driver library is loaded first, as the connection's steps have it: its wrong name is
+        // the one reported, not hidden behind the client's.
+        QTest::newRow("driver and client libraries absent") << "" << "" << "LibraryName+VendorLib" << "libqsqlnothing.so+libnotthere.so.9"
+                                                            << "Unable to Load libqsqlnothing.so";
+        QTest::newRow("driver not offered, client absent") << "" << "" << "GetDriverFunc+VendorLib" << "getSQLDriverINTERBASE+libnotthere.so.9"
+                                                           << "Unable to Find Procedure getSQLDriverINTERBASE";
         QTest::newRow("not a driver library") << "" << "" << "LibraryName" << "/lib/x86_64-linux-gnu/libz.so.1"
                                               << "Unable to Load /lib/x86_64-linux-gnu/libz.so.1";
         QTest::newRow("driver not offered") << "" << "" << "GetDriverFunc" << "getSQLDriverINTERBASE"
@@ -166,8 +172,10 @@ private Q_SLOTS:
         Lines drv = fixture::driverLines();
         if (!connKey.isEmpty())
             conn = connValue == QLatin1String("-") ? without(conn, connKey) : with(conn, connKey, connValue);
-        if (!driverKey.isEmpty())
-            drv = driverValue == QLatin1String("-") ? without(drv, driverKey) : with(drv, driverKey, driverValue);
+        const QStringList driverKeys = driverKey.split(QLatin1Char('+'), Qt::SkipEmptyParts);
+        const QStringList driverValues = driverValue.split(QLatin1Char('+'));
+        for (int i = 0; i < driverKeys.size(); ++i)
+            drv = driverValues[i] == QLatin1String("-") ? without(drv, driverKeys[i]) : with(drv, driverKeys[i], driverValues[i]);
         fixture::writeIni(dir + QStringLiteral("/dbxconnections.ini"), QStringLiteral("Halvane"), conn);
         fixture::writeIni(dir + QStringLiteral("/dbxdrivers.ini"), QStringLiteral("Interbase"), drv);
         const QString error = openError();
@@ -211,6 +219,8 @@ private Q_SLOTS:
             QCOMPARE(error, QStringLiteral("Driver/Connection Registry File '%1' not found").arg(shown));
         else if (what == QLatin1String("folder"))
             QCOMPARE(error, QStringLiteral("定義檔「%1」無法讀取").arg(shown));
+        else if (what == QLatin1String("binary"))
+            QCOMPARE(error, QStringLiteral("定義檔「%1」不是文字檔（應為 UTF-8、帶位元組順序記號的 UTF-16 或系統的字碼頁）").arg(shown));
         else if (which == QLatin1String("conn"))
             QCOMPARE(error, QStringLiteral("Missing DriverName property"));
         else
@@ -236,7 +246,9 @@ private Q_SLOTS:
             << "page size 16384" << QStringLiteral("「%1」已損壞：檔頭記載的頁面大小 16384 位元組與檔案的頁面不符");
         QTest::newRow("page size 4096 in a file of 8192-byte pages")
             << "page size 4096" << QStringLiteral("「%1」已損壞：檔頭記載的頁面大小 4096 位元組與檔案的頁面不符");
-        QTest::newRow("a NUL in Database") << "nul" << QStringLiteral("Database 含有 NUL 字元");
+        // A NUL byte makes the definitions file no text: named so before its Database is looked at
+        // (the client would attach the part before the NUL, another database than the one named).
+        QTest::newRow("a NUL in Database") << "nul" << QStringLiteral("定義檔「%2」不是文字檔（應為 UTF-8、帶位元組順序記號的 UTF-16 或系統的字碼頁）");
     }
 
     void damagedDatabaseFiles()
@@ -285,7 +297,12 @@ private Q_SLOTS:
                           with(m_db->connectionLines(), QStringLiteral("Database"), database));
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(openError(), message.contains(QLatin1String("%1")) ? message.arg(QDir::toNativeSeparators(path)) : message);
+        QString expected = message;
+        if (message.contains(QLatin1String("%1")))
+            expected = message.arg(QDir::toNativeSeparators(path));
+        else if (message.contains(QLatin1String("%2")))
+            expected.replace(QLatin1String("%2"), QDir::toNativeSeparators(dir + QStringLiteral("/dbxconnections.ini")));
+        QCOMPARE(openError(), expected);
         QVERIFY(clock.elapsed() < 5000);
         // The good file beside it still opens.
         fixture::useDatabase(*m_db);

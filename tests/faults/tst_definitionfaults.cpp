@@ -3,6 +3,7 @@
 // read, the next dialog) works.
 #include <QApplication>
 #include <QTest>
+#include <QStringEncoder>
 
 #include "tests/analysis/FormHarness.h"
 #include "tests/fixture/Fixture.h"
@@ -114,6 +115,7 @@ private Q_SLOTS:
         const QString notFound = QStringLiteral("Driver/Connection Registry File '%1' not found");
         const QString unreadable = QStringLiteral("定義檔「%1」無法讀取");
         const QString tooLarge = QStringLiteral("定義檔「%1」太大，無法讀取");
+        const QString notText = QStringLiteral("定義檔「%1」不是文字檔（應為 UTF-8、帶位元組順序記號的 UTF-16 或系統的字碼頁）");
         const QString noDriverName = QStringLiteral("Missing DriverName property");
         const QString noLibrary = QStringLiteral("DLL/Shared Library Name not Set");
 
@@ -130,7 +132,7 @@ private Q_SLOTS:
         // definitions are read at every connect.
         QTest::newRow("conn empty") << "conn" << "empty" << noDriverName << false;
         QTest::newRow("conn section with no lines") << "conn" << "no lines" << noDriverName << false;
-        QTest::newRow("conn binary garbage") << "conn" << "garbage" << noDriverName << false;
+        QTest::newRow("conn binary garbage") << "conn" << "garbage" << notText << true;
         QTest::newRow("conn duplicate key, bad first") << "conn" << "duplicate bad first" << "*first-wins.fdb" << false;
         QTest::newRow("conn duplicate key, good first") << "conn" << "duplicate good first" << "" << false;
         QTest::newRow("conn 100 kB line") << "conn" << "long line" << "" << false;
@@ -141,12 +143,18 @@ private Q_SLOTS:
                                                << QStringLiteral("ConnectTimeout 的值無效：應為 1 到 3600 的秒數") << false;
         QTest::newRow("conn QueryTimeout in words") << "conn" << "QueryTimeout=sixty"
                                                     << QStringLiteral("QueryTimeout 的值無效：應為 1 到 3600 的秒數") << false;
+        // Notepad's "Unicode" and "Unicode big endian", which Windows' own profile functions read.
+        QTest::newRow("conn UTF-16 little endian") << "conn" << "utf-16le" << "" << false;
+        QTest::newRow("conn UTF-16 big endian") << "conn" << "utf-16be" << "" << false;
+        QTest::newRow("conn UTF-16 without its mark") << "conn" << "utf-16 no mark" << notText << true;
         QTest::newRow("drv empty") << "drv" << "empty" << noLibrary << true;
         QTest::newRow("drv section with no lines") << "drv" << "no lines" << noLibrary << true;
-        QTest::newRow("drv binary garbage") << "drv" << "garbage" << noLibrary << true;
+        QTest::newRow("drv binary garbage") << "drv" << "garbage" << notText << true;
         QTest::newRow("drv duplicate key, bad first") << "drv" << "duplicate bad first" << "Unable to Load libfirst-wins.so.9" << true;
         QTest::newRow("drv 100 kB line") << "drv" << "long line" << "" << true;
         QTest::newRow("drv BOM and CRLF") << "drv" << "bom crlf" << "" << true;
+        QTest::newRow("drv UTF-16 little endian") << "drv" << "utf-16le" << "" << true;
+        QTest::newRow("drv UTF-16 big endian") << "drv" << "utf-16be" << "" << true;
     }
 
     void badDefinitionsFile()
@@ -195,7 +203,13 @@ private Q_SLOTS:
                 bad = edited(good, "Database", "/nonexistent/" + QByteArray(100 * 1024, 'd') + ".fdb");
             else if (what == QLatin1String("bom crlf"))
                 bad = "\xEF\xBB\xBF" + QByteArray(good).replace("\n", "\r\n");
-            else if (what.contains(QLatin1Char('=')))
+            else if (what.startsWith(QLatin1String("utf-16"))) {
+                QStringEncoder encode(what == QLatin1String("utf-16be") ? QStringEncoder::Utf16BE : QStringEncoder::Utf16LE);
+                const QByteArray text = encode(QString::fromUtf8(QByteArray(good).replace("\n", "\r\n")));
+                bad = what == QLatin1String("utf-16be") ? "\xFE\xFF" + text
+                      : what == QLatin1String("utf-16le") ? "\xFF\xFE" + text
+                                                          : text;
+            } else if (what.contains(QLatin1Char('=')))
                 bad = withLast(good, what.toUtf8());
             else
                 made = false;

@@ -23,7 +23,7 @@ QString driverStubMessage()
 namespace toolkit {
 
 QSqlDriver* createDriver(const QString& libraryName, const QString& getDriverFunc, const QString& vendorLib,
-                         QString* /*pluginFile*/)
+                         QString* /*pluginFile*/, QString* /*clientFile*/)
 {
     fuzz::DriverRequest& r = fuzz::driverRequest();
     r.made = true;

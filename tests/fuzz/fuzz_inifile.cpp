@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -128,6 +129,29 @@ bool isKnownError(const QString& message)
            || notADatabase.match(message).hasMatch() || damaged.match(message).hasMatch();
 }
 
+// Whether the bytes are text as the reader takes it: UTF-16 with a byte-order mark, or UTF-8 (a
+// mark or not) with no NUL; told apart here without the reader's own code.
+bool isText(const QByteArray& bytes)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
+    if (bytes.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
+        if (bytes.size() % 2 != 0)
+            return false;
+        for (qsizetype i = 2; i < bytes.size(); i += 2)
+            if (b[i] == 0 && b[i + 1] == 0)
+                return false;
+        QStringDecoder utf16(b[0] == 0xFF ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
+        const QString text = utf16(QByteArrayView(bytes).sliced(2)); // decoded only once it is a QString
+        return !utf16.hasError();
+    }
+    if (bytes.contains('\0'))
+        return false;
+    // The whole file: a sequence cut off at its end is an error too.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    return !utf8.hasError();
+}
+
 // A library named with a folder in it is taken from the definitions file's folder.
 QString resolvedLibrary(const QString& name)
 {
@@ -222,6 +246,25 @@ void checkOpen(const IniFile& ini)
     check(r.made == (message == fuzz::driverStubMessage()), "a driver asked for, yet another error");
 }
 
+// A definitions file that is no text: the connection names it, and asks for no driver.
+void checkNoText()
+{
+    fuzz::driverRequest() = fuzz::DriverRequest();
+    toolkit::SqlConnection c;
+    c.setConnectionName(QStringLiteral("Halvane"));
+    c.setLoadParamsOnConnect(true);
+    QString message;
+    try {
+        c.open();
+    } catch (const toolkit::Error& e) {
+        message = e.message();
+    }
+    check(message == QStringLiteral("定義檔「%1」不是文字檔（應為 UTF-8、帶位元組順序記號的 UTF-16 或系統的字碼頁）")
+                         .arg(QDir::toNativeSeparators(g_file)),
+          "a file that is no text not named as such");
+    check(!fuzz::driverRequest().made, "a driver asked for from a file that is no text");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -260,7 +303,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     check(writeFile(g_file, data, size), "cannot write the definitions file");
     IniFile loaded;
-    check(IniFile::load(g_file, loaded) == IniFile::Status::Ok, "a small file not loaded");
+    const IniFile::Status status = IniFile::load(g_file, loaded);
+    if (status == IniFile::Status::NotText) {
+        check(!isText(bytes), "a text file refused as no text");
+        checkNoText();
+        return 0;
+    }
+    check(status == IniFile::Status::Ok, "a small file not loaded");
+    check(isText(bytes), "a file that is no text loaded");
     check(dump(loaded) == dump(parsed), "the file reads differently from the same bytes in memory");
     checkOpen(loaded);
     return 0;

@@ -1,10 +1,21 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails unless ShowDlg is the one symbol the library exports for others (on Windows: by name and
-# as ordinal 1, undecorated in both bitnesses). LIB is the library; OBJDUMP, for a Windows DLL.
+# as ordinal 1, undecorated in both bitnesses). LIB is the library; OBJDUMP, for a Windows DLL;
+# SYSTEM_IMPORTS: the DLL must import nothing but Windows' own DLLs (a host loads it from any folder).
 if(OBJDUMP)
   execute_process(COMMAND ${OBJDUMP} -p ${LIB} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "objdump failed on ${LIB}")
+  endif()
+  if(SYSTEM_IMPORTS)
+    string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${out}")
+    foreach(i IN LISTS imports)
+      string(REPLACE "DLL Name: " "" i "${i}")
+      string(TOLOWER "${i}" i)
+      if(NOT i MATCHES "^(kernel32|msvcrt|user32|advapi32)\\.dll$")
+        message(FATAL_ERROR "${LIB} imports ${i}, which is not Windows' own")
+      endif()
+    endforeach()
   endif()
   if(NOT out MATCHES "Ordinal Base[ \t]+1\n")
     message(FATAL_ERROR "${LIB}: the ordinal base is not 1")

@@ -4,6 +4,7 @@
 
 #include "library/Display.h"
 
+#include <QDir>
 #include <QLibraryInfo>
 
 namespace {
@@ -52,6 +53,7 @@ private Q_SLOTS:
         QTest::newRow("a platform nobody has") << QByteArray("bogus") << QByteArray();
         QTest::newRow("nobody's, then an invisible one") << QByteArray("bogus;offscreen") << QByteArray();
 #if defined(Q_OS_WIN)
+        // Named by VANTREL_QPA_PLATFORM: QT_QPA_PLATFORM is for the host's own Qt.
         QTest::newRow("nothing set") << QByteArray() << QByteArray("windows");
         QTest::newRow("windows") << QByteArray("windows") << QByteArray("windows");
         QTest::newRow("windows with options") << QByteArray("windows:darkmode=0") << QByteArray("windows:darkmode=0");
@@ -68,16 +70,62 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, setting);
         QFETCH(QByteArray, chosen);
-        const ScopedEnv platform("QT_QPA_PLATFORM", setting);
+        const ScopedEnv platform(platformVariable(), setting);
         const ScopedEnv x("DISPLAY", QByteArray());
         const ScopedEnv wayland("WAYLAND_DISPLAY", QByteArray());
         const ScopedEnv session("XDG_SESSION_TYPE", QByteArray());
         QCOMPARE(choosePlatform(kQtPlugins), chosen);
     }
 
+#if defined(Q_OS_WIN)
+    // What the host's Qt is told does not switch the dialog's own Qt off (nor onto a platform
+    // the folder does not ship).
+    void theHostsQtPlatformIsNotOurs_data()
+    {
+        QTest::addColumn<QByteArray>("hostsPlatform");
+        QTest::newRow("offscreen") << QByteArray("offscreen");
+        QTest::newRow("direct2d") << QByteArray("direct2d");
+        QTest::newRow("xcb") << QByteArray("xcb");
+        QTest::newRow("windows with options") << QByteArray("windows:darkmode=2");
+    }
+
+    void theHostsQtPlatformIsNotOurs()
+    {
+        QFETCH(QByteArray, hostsPlatform);
+        const ScopedEnv ours(platformVariable(), QByteArray());
+        const ScopedEnv hosts("QT_QPA_PLATFORM", hostsPlatform);
+        QCOMPARE(choosePlatform(kQtPlugins), QByteArray("windows"));
+    }
+#endif
+
+    // What is wrong is said, for the host's debug output.
+    void whyNoPlatform_data()
+    {
+        QTest::addColumn<QByteArray>("setting");
+        QTest::addColumn<QStringList>("dirs");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("no plugin") << QByteArray("offscreen") << QStringList{QStringLiteral("/nonexistent/platforms")}
+                                   << QStringLiteral("no platform plugin for \"offscreen\" in %1").arg(QDir::toNativeSeparators(QStringLiteral("/nonexistent/platforms")));
+        QTest::newRow("a platform nobody has") << QByteArray("bogus") << kQtPlugins
+                                               << QStringLiteral("no platform plugin for \"bogus\" in %1").arg(QDir::toNativeSeparators(kQtPlugins.first()));
+        QTest::newRow("two invisible ones") << QByteArray("offscreen;minimal") << kQtPlugins
+                                            << QStringLiteral("\"offscreen\" has no display that anybody sees; \"minimal\" has no display that anybody sees");
+    }
+
+    void whyNoPlatform()
+    {
+        QFETCH(QByteArray, setting);
+        QFETCH(QStringList, dirs);
+        QFETCH(QString, why);
+        const ScopedEnv platform(platformVariable(), setting);
+        QString said;
+        QCOMPARE(choosePlatform(dirs, &said), QByteArray());
+        QCOMPARE(said, why);
+    }
+
     void noPluginFolderNoPlatform()
     {
-        const ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+        const ScopedEnv platform(platformVariable(), "offscreen");
         QCOMPARE(choosePlatform({}), QByteArray());
         QCOMPARE(choosePlatform({QStringLiteral("/nonexistent/platforms")}), QByteArray());
     }

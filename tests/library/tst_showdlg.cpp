@@ -333,7 +333,8 @@ private Q_SLOTS:
         QTest::newRow("core application host") << "VANTREL_CORE_HOST" << QStringList() << QStringList();
 #if defined(Q_OS_WIN)
         // The build folder has no platforms\ beside the library: a site folder without it.
-        QTest::newRow("no platform plugin beside the library") << "VANTREL_HOST" << QStringList{QStringLiteral("QT_QPA_PLATFORM")}
+        QTest::newRow("no platform plugin beside the library") << "VANTREL_HOST"
+                                                               << QStringList{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("VANTREL_QPA_PLATFORM")}
                                                                << QStringList();
 #else
         const QStringList all{QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("QT_QPA_PLATFORM"),

@@ -4,7 +4,7 @@
 # loading Vantrel.dll by its full path, by name and by ordinal, twice in one process, and loaded,
 # called and unloaded three times; then the folder copied beside the host's executable; then the
 # folder with its platform plugin, or a Qt DLL, missing or broken. The real window on the Windows
-# platform each time, closed from the keyboard.
+# platform each time, closed from the keyboard. First, the folder's licence notices and README.
 #   e2e_windows.sh BUILD SOURCE OUTPUT WINE_DIR
 set -euo pipefail
 BUILD=${1:?build folder} SRC=${2:?source folder} OUT=${3:?output folder} WINEDIR=${4:?wine folder}
@@ -14,12 +14,24 @@ e2e_init
 BUILD=$(cd "$BUILD" && pwd) WINEDIR=$(cd "$WINEDIR" && pwd)
 export DISPLAY
 DISPLAY=$(cat "$WINEDIR/display")
-unset QT_QPA_PLATFORM # the Windows platform, as at a site
+unset QT_QPA_PLATFORM VANTREL_QPA_PLATFORM # the Windows platform, as at a site
 E2E_TIMEOUT=${E2E_TIMEOUT:-60}
 
 SITE="$WORK/site/Vantrel 網站"
 PROGRAM=$WORK/program
 cmake --install "$BUILD" --prefix "$SITE" >/dev/null || e2e_fail "cmake --install"
+# The licence notices of what the folder carries, as Windows text, and the README's word on
+# replacing the folder's files.
+for f in README.txt LGPL-3.0.txt GPL-3.0.txt Qt-third-party.txt GCC-RUNTIME-LIBRARY-EXCEPTION-3.1.txt mingw-w64.txt; do
+  [ -s "$SITE/licenses/$f" ] || e2e_fail "licenses\\$f is missing"
+  [ "$(grep -c $'\r$' "$SITE/licenses/$f")" = "$(wc -l <"$SITE/licenses/$f")" ] || e2e_fail "licenses\\$f has lines without CRLF"
+done
+for part in 'FreeType' 'HarfBuzz' 'LibPNG' 'PCRE2' 'Data Compression Library (zlib)' 'Efficient Binary-Decimal' 'Unicode Character Database'; do
+  grep -qF "$part" "$SITE/licenses/Qt-third-party.txt" || e2e_fail "Qt-third-party.txt does not name $part"
+done
+grep -qF "Replace this folder's" "$SITE/README.txt" && grep -qF "files only while the program is closed" "$SITE/README.txt" \
+  || e2e_fail "README.txt does not say to replace the files with the program closed"
+
 mkdir -p "$PROGRAM/platforms"
 cp "$BUILD/vantrel-host.exe" "$PROGRAM/"
 # Another copy of the platform plugin beside the program: the library must take the one beside it.
@@ -67,12 +79,15 @@ host_said() {
   ! grep -q '^ShowDlg returned -1' "$OUT/host.log" || e2e_fail "the host printed: $(cat "$OUT/host.log")"
 }
 
-# Every Qt DLL, the platform plugin and the dialog's DLL came from the site folder, once each.
+# Every Qt DLL, the platform plugin, the runtime under its own names and the dialog's DLL came from
+# the site folder, once each; no runtime DLL under its usual name was loaded.
 modules_from_site() {
   local site dll
   site=$(winpath "$SITE")
+  ! tr -d '\r' <"$OUT/host.log" | grep -iE '^module: .*\\lib(stdc\+\+-6|gcc_s_[a-z0-9]+-1|winpthread-1)\.dll$' \
+    || e2e_fail "a runtime DLL under its usual name was loaded"
   for dll in VantrelCore.dll Qt6CoreVantrel.dll Qt6GuiVantrel.dll Qt6WidgetsVantrel.dll Qt6SqlVantrel.dll \
-             Qt6PrintSupportVantrel.dll libstdc++-6.dll platforms\\qwindowsVantrel.dll; do
+             Qt6PrintSupportVantrel.dll vtrstdc++-6.dll vtrwinpthread-1.dll platforms\\qwindowsVantrel.dll; do
     local lines
     lines=$(tr -d '\r' <"$OUT/host.log" | grep -iF "\\${dll##*\\}" | grep '^module: ' || true)
     [ "$(printf '%s\n' "$lines" | grep -c .)" = 1 ] || e2e_fail "$dll loaded $(printf '%s\n' "$lines" | grep -c .) times: $lines"

@@ -1,5 +1,6 @@
 #include "toolkit/db/DriverLoader.h"
 
+#include "toolkit/db/ClientSearch.h"
 #include "toolkit/db/Error.h"
 #include "toolkit/db/ModuleDir.h"
 
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLibrary>
 #include <QPluginLoader>
 #include <QSqlDriver>
 #include <QSqlDriverPlugin>
@@ -54,13 +54,10 @@ QStringList driverSearchPath(const QString& libraryName)
 }
 
 QSqlDriver* createDriver(const QString& libraryName, const QString& getDriverFunc, const QString& vendorLib,
-                         QString* pluginFile)
+                         QString* pluginFile, QString* clientFile)
 {
-    // Kept loaded for the life of the process: the client library runs threads of its own.
-    QLibrary vendor(vendorLib);
-    if (!vendor.load())
-        throw Error(tr("Unable to Load %1").arg(vendorLib));
-
+    // In the order of the connection's steps: the driver library and the driver it offers, then
+    // the client library, so that each wrong name is the one reported.
     QString found;
     for (const QString& candidate : driverSearchPath(libraryName))
         if (QFileInfo(candidate).isFile()) {
@@ -78,6 +75,13 @@ QSqlDriver* createDriver(const QString& libraryName, const QString& getDriverFun
         throw Error(tr("Unable to Load %1").arg(libraryName));
     if (getDriverFunc.isEmpty() || !offersKey(loader, getDriverFunc))
         throw Error(tr("Unable to Find Procedure %1").arg(getDriverFunc));
+
+    const QString client = ClientSearch::load(vendorLib, moduleDir());
+    if (client.isEmpty())
+        throw Error(tr("Unable to Load %1").arg(vendorLib));
+    if (clientFile)
+        *clientFile = client;
+
     QSqlDriver* driver = plugin->create(getDriverFunc);
     if (!driver)
         throw Error(tr("Unable to Find Procedure %1").arg(getDriverFunc));

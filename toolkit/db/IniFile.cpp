@@ -7,6 +7,12 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <utility>
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#endif
+
 #if defined(Q_OS_UNIX)
 #include <cerrno>
 #include <fcntl.h>
@@ -18,14 +24,52 @@ namespace toolkit {
 
 namespace {
 
-QString decode(const QByteArray& bytes)
+// The text of a definitions file, in the encodings that Windows' own profile functions and
+// Notepad write: UTF-16 (little or big endian) with a byte-order mark, UTF-8 with or without one,
+// else the system's code page. False when the bytes are none of these: NUL bytes, UTF-16 without a
+// mark (which these functions take for the code page too), sequences the code page has no
+// characters for.
+bool decode(const QByteArray& bytes, QString* out)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
+        if (n % 2 != 0)
+            return false;
+        QStringDecoder utf16(b[0] == 0xFF ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
+        QString text = utf16(QByteArrayView(bytes).sliced(2));
+        if (utf16.hasError() || text.contains(QChar(0))) {
+            wipe(text);
+            return false;
+        }
+        *out = text;
+        return true;
+    }
+    if (bytes.contains('\0'))
+        return false;
+    const bool utf8Mark = n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(QByteArrayView(bytes).sliced(utf8Mark ? 3 : 0));
+    if (!utf8.hasError()) {
+        *out = text;
+        return true;
+    }
     wipe(text);
-    return QString::fromLocal8Bit(bytes); // an old file written in the system's code page
+    if (utf8Mark)
+        return false;
+#if defined(Q_OS_WIN)
+    // An old file written in the system's code page (ANSI), which must spell it.
+    const int wide = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.constData(), int(n), nullptr, 0);
+    if (wide <= 0)
+        return false;
+    QString ansi(wide, Qt::Uninitialized);
+    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.constData(), int(n), reinterpret_cast<wchar_t*>(ansi.data()), wide);
+    *out = ansi;
+    return true;
+#else
+    // The system's code page is UTF-8 here.
+    return false;
+#endif
 }
 
 #if defined(Q_OS_UNIX)
@@ -128,8 +172,15 @@ IniFile::~IniFile()
 
 IniFile IniFile::parse(const QByteArray& bytes, const QString& firstSection)
 {
+    QString text;
+    if (!decode(bytes, &text))
+        text = QString::fromUtf8(bytes); // what can be read of it
+    return fromText(std::move(text), firstSection);
+}
+
+IniFile IniFile::fromText(QString text, const QString& firstSection)
+{
     IniFile ini;
-    QString text = decode(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     Section* current = nullptr;
@@ -179,9 +230,14 @@ IniFile::Status IniFile::load(const QString& path, IniFile& out, const QString& 
     if (path.isEmpty())
         return Status::NotFound;
     QByteArray bytes;
-    const Status status = readFile(path, &bytes);
-    if (status == Status::Ok)
-        out = parse(bytes, firstSection);
+    Status status = readFile(path, &bytes);
+    if (status == Status::Ok) {
+        QString text;
+        if (decode(bytes, &text))
+            out = fromText(std::move(text), firstSection);
+        else
+            status = Status::NotText;
+    }
     wipe(bytes);
     return status;
 }

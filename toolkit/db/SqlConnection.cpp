@@ -45,6 +45,8 @@ QString fileError(const QString& path, IniFile::Status status)
         return tr("Driver/Connection Registry File '%1' not found").arg(shown);
     if (status == IniFile::Status::TooLarge)
         return QStringLiteral("定義檔「%1」太大，無法讀取").arg(shown);
+    if (status == IniFile::Status::NotText)
+        return QStringLiteral("定義檔「%1」不是文字檔（應為 UTF-8、帶位元組順序記號的 UTF-16 或系統的字碼頁）").arg(shown);
     return QStringLiteral("定義檔「%1」無法讀取").arg(shown);
 }
 
@@ -99,11 +101,16 @@ void SqlConnection::locateDefinitions()
 {
     const QString exeDir = executableDir();
     const UserSettings settings = UserSettings::read(exeDir);
-    if (settings.status() != IniFile::Status::Ok && settings.status() != IniFile::Status::NotFound) {
+    if (!settings.problem().isEmpty()) {
+        m_settingsError = settings.problem();
+    } else if (settings.status() != IniFile::Status::Ok && settings.status() != IniFile::Status::NotFound) {
         const QString shown = QDir::toNativeSeparators(settings.file());
-        m_settingsError = settings.status() == IniFile::Status::TooLarge
-                              ? QStringLiteral("設定檔「%1」太大，無法讀取").arg(shown)
-                              : QStringLiteral("設定檔「%1」無法讀取").arg(shown);
+        if (settings.status() == IniFile::Status::TooLarge)
+            m_settingsError = QStringLiteral("設定檔「%1」太大，無法讀取").arg(shown);
+        else if (settings.status() == IniFile::Status::NotText)
+            m_settingsError = QStringLiteral("設定檔「%1」不是文字檔（應為 UTF-8、帶位元組順序記號的 UTF-16 或系統的字碼頁）").arg(shown);
+        else
+            m_settingsError = QStringLiteral("設定檔「%1」無法讀取").arg(shown);
     }
     m_connectionsFile = settings.connectionsFile();
     if (m_connectionsFile.isEmpty())
@@ -245,9 +252,10 @@ void SqlConnection::open()
         // even while the attach waits.
         SignalGuard signalGuard;
         QString pluginFile;
-        QSqlDriver* driver = createDriver(d.libraryName, d.getDriverFunc, d.vendorLib, &pluginFile);
+        QString clientFile;
+        QSqlDriver* driver = createDriver(d.libraryName, d.getDriverFunc, d.vendorLib, &pluginFile, &clientFile);
         // Qt's driver is linked against the client library: its entry points are found through it.
-        auto client = std::make_unique<ClientLibrary>(ownDriver ? d.vendorLib : pluginFile);
+        auto client = std::make_unique<ClientLibrary>(ownDriver ? clientFile : pluginFile);
         client->takeSignalsNow();
         signalGuard.restore();
         {

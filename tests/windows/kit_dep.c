@@ -1,0 +1,5 @@
+/* The DLL kit_client.c needs beside it. */
+__declspec(dllexport) int kitDep(void)
+{
+    return 41;
+}
