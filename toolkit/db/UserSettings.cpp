@@ -37,11 +37,6 @@ QString resolved(const QString& value, const QString& baseDir)
 
 constexpr wchar_t kKey[] = L"Software\\Vantrel\\Connections";
 
-QString tr(const char* s)
-{
-    return QCoreApplication::translate("toolkit::SqlConnection", s);
-}
-
 QString shownValue(const QString& name)
 {
     return QStringLiteral("HKEY_CURRENT_USER\\Software\\Vantrel\\Connections\\") + name;
