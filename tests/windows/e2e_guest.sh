@@ -8,7 +8,8 @@
 # Close does nothing while it is disabled. A native modal dialog box does the same in each case.
 # Then: a host that preloaded stand-ins of the compiler's runtime DLLs under their usual names; the
 # Firebird client a press loads (the folder's own, the site's beside the program or by path, never
-# the current folder's); DLLs missing from the folder with copies of them in the host's current
+# the current folder's); a press of seconds a month, during which the host's window keeps answering;
+# DLLs missing from the folder with copies of them in the host's current
 # folder; the dialog at 192 DPI on this 1280 x 800 screen; and the host's Qt variables naming other
 # platforms.
 #   e2e_guest.sh BUILD SOURCE OUTPUT WINE_DIR
@@ -250,6 +251,61 @@ client_case "$(winpath "$WORK/kit/fbclient.dll")" "$WORK/kit/fbclient.dll" "name
 cp "$SITE/fbclient.dll" "$PROGRAM/"
 client_case fbclient.dll "$PROGRAM/fbclient.dll" "beside-the-program"
 rm -f "$PROGRAM/fbclient.dll"
+
+# A press whose months take seconds each, on the run's server (a view whose rows for S501 cost a
+# cross join to find): the host's window keeps answering the messages sent to it meanwhile,
+# as Windows asks before it calls a program "Not Responding" (the dialog waits on the connection's
+# thread, its own loop serving the thread's messages); Esc stops the press.
+CASE=long-statement
+server=${VANTREL_FBSERVER_DIR:?the folder of the test run server}
+port=$(cat "$server/port") password=$(cat "$server/password")
+slow_db=$server/db/guest-slow-$$.fdb
+isql-fb -q -b -user SYSDBA -password "$password" >"$OUT/slow-db.log" 2>&1 <<SQL || e2e_fail "$CASE: the slow database: $(cat "$OUT/slow-db.log")"
+create database '127.0.0.1/$port:$slow_db' default character set utf8;
+create table BIG (N integer);
+create table MAST_BASE (YY varchar(4) not null, MM varchar(2) not null, ACC_NO varchar(20) not null, R_AMOUNT numeric(18,2));
+create view ACC_MAST (YY, MM, ACC_NO, R_AMOUNT) as
+  select m.YY, m.MM, m.ACC_NO, m.R_AMOUNT from MAST_BASE m
+  where m.ACC_NO <> 'S501'
+     or (select count(*) from BIG a, BIG b where a.N + b.N < m.R_AMOUNT - m.R_AMOUNT - 1) = 0;
+create table ACC_KIND (ACC_NO varchar(20) not null primary key, ACC_NAME varchar(25), KIND_CODE char(1), KIND_CODE_NAME varchar(10));
+insert into ACC_KIND values ('S501', '慢科目', 'S', '測試');
+set term ^;
+execute block as declare i integer = 0; begin
+  while (i < 2600) do begin insert into BIG values (:i); i = i + 1; end
+  i = 1;
+  while (i <= 12) do begin insert into MAST_BASE values ('2030', lpad(:i, 2, '0'), 'S501', 100 * :i); i = i + 1; end
+end^
+set term ;^
+commit;
+SQL
+printf '[Halvane]\r\nDriverName=Interbase\r\nDatabase=127.0.0.1/%s:%s\r\nUser_Name=SYSDBA\r\nPassword=%s\r\n' \
+  "$port" "$slow_db" "$password" >"$PROGRAM/dbxconnections.ini"
+printf '[Interbase]\r\nGetDriverFunc=VANTRELFB\r\nLibraryName=vantrelfb.dll\r\nVendorLib=fbclient.dll\r\n' >"$PROGRAM/dbxdrivers.ini"
+start_host --heartbeat "$library"
+win=$(e2e_window "$TITLE") || e2e_fail "$CASE: no dialog"
+e2e_focus "$win"
+e2e_type 2030
+e2e_keys Return
+e2e_type S501
+e2e_keys Return Return space # the name looked up, then 查詢
+sleep 8                      # into the months that take seconds
+e2e_step "$CASE"
+e2e_keys Escape
+sleep 1
+e2e_keys Tab space # from 查詢 to the exit button
+e2e_wait_gone "$win" || e2e_fail "$CASE: the exit button did not close the dialog"
+after_call_the_host_takes_clicks
+answers=$(sed -n 's/^heartbeat: answers=\([0-9]*\) longest=\([0-9]*\)$/\1 \2/p' <<<"$LOG")
+read -r count longest <<<"$answers"
+[ -n "$count" ] && [ "$count" -ge 50 ] && [ "$longest" -lt 1000 ] \
+  || e2e_fail "$CASE: the host's window did not answer during the press: $(grep '^heartbeat:' <<<"$LOG")"
+echo "e2e: during a press of seconds a month, the host's window answered $count times, the longest after $longest ms"
+isql-fb -q -user SYSDBA -password "$password" >/dev/null 2>&1 <<SQL || true
+connect '127.0.0.1/$port:$slow_db';
+drop database;
+SQL
+rm -f "$PROGRAM/dbxconnections.ini" "$PROGRAM/dbxdrivers.ini"
 
 # A folder that lacks a file, started from a folder that has a copy of it: the copy is never taken,
 # ShowDlg returns 0, the host goes on, and the debug output says which file is missing (as Wine

@@ -4,7 +4,8 @@
 # loading Vantrel.dll by its full path, by name and by ordinal, twice in one process, and loaded,
 # called and unloaded three times; then the folder copied beside the host's executable; then the
 # folder with its platform plugin, or a Qt DLL, missing or broken. The real window on the Windows
-# platform each time, closed from the keyboard. First, the folder's licence notices and README.
+# platform each time, closed from the keyboard; once a query against the run's server from the
+# keyboard, whose figures the CSV it exports must hold. First, the folder's licence notices and README.
 #   e2e_windows.sh BUILD SOURCE OUTPUT WINE_DIR
 set -euo pipefail
 BUILD=${1:?build folder} SRC=${2:?source folder} OUT=${3:?output folder} WINEDIR=${4:?wine folder}
@@ -104,12 +105,31 @@ dialog by-name
 host_said 1
 modules_from_site
 
-# The grid's menu the Windows way: the context-menu key, 匯出 CSV…, the system's save dialog with a
-# path typed into it; the twelve months (zero: no Firebird client here) as CSV.
+# A query from the keyboard against the sample database on the run's Linux server, through the
+# folder's own Firebird client (the definitions beside the program, as a site keeps them, name it
+# by its bare name); then the grid's menu the Windows way: the context-menu key, 匯出 CSV…, the
+# system's save dialog with a path typed into it; the twelve months as CSV must be the figures the
+# server sums (isql on Linux, the same statement).
+server=${VANTREL_FBSERVER_DIR:?the folder of the test run server}
+port=$(cat "$server/port") password=$(cat "$server/password")
+sample=$server/db/e2e-windows-$$.fdb
+{ echo "create database '127.0.0.1/$port:$sample' default character set utf8;"
+  cat "$SRC/sampledb/schema.sql" "$SRC/sampledb/data.sql"; echo "commit;"; } \
+  | isql-fb -q -b -user SYSDBA -password "$password" -ch UTF8 >"$OUT/sample-db.log" 2>&1 \
+  || e2e_fail "export: the sample database: $(tail -5 "$OUT/sample-db.log")"
+printf '[Halvane]\r\nDriverName=Interbase\r\nDatabase=127.0.0.1/%s:%s\r\nUser_Name=SYSDBA\r\nPassword=%s\r\nSQLDialect=3\r\n' \
+  "$port" "$sample" "$password" >"$PROGRAM/dbxconnections.ini"
+printf '[Interbase]\r\nGetDriverFunc=VANTRELFB\r\nLibraryName=vantrelfb.dll\r\nVendorLib=fbclient.dll\r\n' >"$PROGRAM/dbxdrivers.ini"
 start_host "$PROGRAM/vantrel-host.exe" "$library"
 win=$(e2e_window '收入費用分析') || e2e_fail "export: no dialog window"
 e2e_focus "$win"
-e2e_keys shift+Tab shift+Tab # back past the chart to the grid
+e2e_type 2025
+e2e_keys Return
+e2e_type 4101
+e2e_keys Return Return space # the name looked up, then 查詢
+sleep 3
+e2e_step export-query
+e2e_keys Tab Tab # from 查詢 past the exit button to the grid
 mapfile -t known < <(e2e_visible_windows)
 e2e_keys Menu
 menu=$(e2e_new_window "${known[@]}") || e2e_fail "export: the context-menu key opened no menu"
@@ -125,13 +145,29 @@ e2e_type "$(winpath "$WORK")\\months.csv"
 e2e_keys Return
 e2e_until "$E2E_TIMEOUT" test -s "$WORK/months.csv" || e2e_fail "export: no months.csv in $WORK"
 [ "$(head -c 3 "$WORK/months.csv" | od -An -tx1 | tr -d ' ')" = efbbbf ] || e2e_fail "export: the CSV has no byte-order mark"
-expected=$(printf '月,收支金額\r\n'; for m in 01 02 03 04 05 06 07 08 09 10 11 12; do printf '%s,0\r\n' "$m"; done)
+sums=$(isql-fb -q -user SYSDBA -password "$password" 2>&1 <<SQL
+connect '127.0.0.1/$port:$sample';
+set heading off;
+select MM, sum(R_AMOUNT) from ACC_MAST where YY = '2025' and ACC_NO = '4101' group by MM;
+SQL
+)
+expected=$(printf '月,收支金額\r\n'
+  for m in 01 02 03 04 05 06 07 08 09 10 11 12; do
+    v=$(awk -v m="$m" '$1 == m { v = $2; if (v ~ /\./) { sub(/0+$/, "", v); sub(/\.$/, "", v) } print v }' <<<"$sums")
+    printf '%s,%s\r\n' "$m" "${v:-0}"
+  done)
+grep -q ',[1-9]' <<<"$expected" || e2e_fail "export: isql found no figures: $sums"
 [ "$(tail -c +4 "$WORK/months.csv")" = "$expected" ] || e2e_fail "export: the CSV holds $(cat -A "$WORK/months.csv")"
 e2e_wait_gone "$save" || e2e_fail "export: the save dialog stays open"
 e2e_focus "$win"
 e2e_keys shift+Tab space # the grid, then the exit button
 e2e_wait_gone "$win" || e2e_fail "export: the exit button did not close the dialog"
 host_said 1
+rm -f "$PROGRAM/dbxconnections.ini" "$PROGRAM/dbxdrivers.ini"
+isql-fb -q -user SYSDBA -password "$password" >/dev/null 2>&1 <<SQL || true
+connect '127.0.0.1/$port:$sample';
+drop database;
+SQL
 
 start_host "$PROGRAM/vantrel-host.exe" --ordinal "$library"
 dialog by-ordinal

@@ -12,11 +12,15 @@
 //              Close), or a quit message to the thread
 //   --native   a native modal dialog box instead of ShowDlg, for comparison
 //   --modules  after the call, list the process's modules ("module: PATH")
+//   --heartbeat while the call runs, ask the main window for an answer every 50 ms from another
+//              thread (as Windows does before it calls a program "Not Responding") and say after
+//              the call how many answers came and the longest wait for one
 //
 // Lines it prints: "watch: shown enabled=E owner=O above=A raised-above=R", "watch: windows=N
 // enabled=E" when the number of the dialog's windows changes, "ShowDlg returned N", "after:
 // enabled=E active=A window=W clicks-during=C", "click after the call", "ended: quit N" (exit code
-// N), or "ended: no quit message" (exit code 4) when no quit came within 20 s of the call.
+// N), or "ended: no quit message" (exit code 4) when no quit came within 20 s of the call; with
+// --heartbeat, "heartbeat: answers=N longest=M" (milliseconds) after the call.
 #include <windows.h>
 // after windows.h
 #include <psapi.h>
@@ -41,6 +45,9 @@ DWORD g_mainThread = 0;
 ShowDlgFn g_showDlg = nullptr;
 bool g_native = false;
 bool g_modules = false;
+bool g_heartbeat = false;
+volatile LONG g_answers = 0;
+volatile LONG g_longestAnswer = 0;
 std::wstring g_close;
 volatile LONG g_inCall = 0;
 LONG g_clicksDuring = 0;
@@ -185,6 +192,26 @@ void printModules()
     }
 }
 
+// The main window's answers to a message sent from this thread while the call runs.
+DWORD WINAPI heartbeat(void*)
+{
+    for (;;) {
+        if (g_inCall) {
+            const ULONGLONG t0 = GetTickCount64();
+            DWORD_PTR result = 0;
+            if (SendMessageTimeoutW(g_main, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &result)) {
+                const LONG waited = LONG(GetTickCount64() - t0);
+                if (g_inCall) {
+                    InterlockedIncrement(&g_answers);
+                    if (waited > g_longestAnswer)
+                        InterlockedExchange(&g_longestAnswer, waited);
+                }
+            }
+        }
+        Sleep(50);
+    }
+}
+
 void call()
 {
     InterlockedExchange(&g_inCall, 1);
@@ -197,6 +224,8 @@ void call()
         alive && GetActiveWindow() == g_main ? 1 : 0, alive ? 1 : 0, int(g_clicksDuring));
     if (g_modules)
         printModules();
+    if (g_heartbeat)
+        say("heartbeat: answers=%ld longest=%ld\n", long(g_answers), long(g_longestAnswer));
     g_noQuitTimer = SetTimer(nullptr, 0, 20000, nullptr);
 }
 
@@ -246,6 +275,8 @@ int wmain()
             g_native = true;
         } else if (a == L"--modules") {
             g_modules = true;
+        } else if (a == L"--heartbeat") {
+            g_heartbeat = true;
         } else {
             library = a;
         }
@@ -274,6 +305,8 @@ int wmain()
     UpdateWindow(g_main);
     PostMessageW(g_main, kCallMessage, 0, 0);
     CloseHandle(CreateThread(nullptr, 0, watch, nullptr, 0, nullptr));
+    if (g_heartbeat)
+        CloseHandle(CreateThread(nullptr, 0, heartbeat, nullptr, 0, nullptr));
     MSG msg;
     for (;;) {
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
