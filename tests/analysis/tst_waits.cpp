@@ -45,8 +45,13 @@ namespace {
 const QString Slow = QStringLiteral("S501");
 const QString Quick = QStringLiteral("T301");
 
-// How long a key may take to be answered.
+// How long a key may take to be answered. The sanitizer build's client is several times slower
+// (a cancel of a sorting statement attaches once more), so there the bound is five times longer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 AnswerMs = 500;
+#else
 constexpr qint64 AnswerMs = 100;
+#endif
 // When the key is sent: well inside a statement of about three seconds.
 constexpr qint64 KeyAfterMs = 1000;
 
