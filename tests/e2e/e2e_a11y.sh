@@ -7,8 +7,14 @@
 set -euo pipefail
 HOST=${1:?host} SRC=${2:?source} OUT=${3:?output}
 if [ -z "${VANTREL_A11Y_BUS:-}" ]; then
-  # A private session bus: the accessibility bus and registry it starts end with it.
-  VANTREL_A11Y_BUS=1 exec dbus-run-session -- "$0" "$@"
+  # A private session bus: the accessibility bus and registry it starts end with it. And a runtime
+  # folder of its own: the accessibility bus's socket is a fixed name in it, which another run at
+  # the same time would take over (and remove when it ends).
+  runtime=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-a11y-XXXXXX")
+  rc=0
+  VANTREL_A11Y_BUS=1 XDG_RUNTIME_DIR=$runtime dbus-run-session -- "$0" "$@" || rc=$?
+  rm -rf "$runtime"
+  exit "$rc"
 fi
 . "$SRC/tests/e2e/lib.sh"
 e2e_init
