@@ -347,9 +347,11 @@ private:
             }
             if (::poll(fds.data(), fds.size(), 50) <= 0)
                 continue;
+            // The pairs polled: one accepted now waits for the next poll.
+            const std::size_t polled = m_pairs.size();
             if (fds[0].revents & POLLIN)
                 accept();
-            for (std::size_t i = 0; i < m_pairs.size(); ++i) {
+            for (std::size_t i = 0; i < polled; ++i) {
                 Pair& p = m_pairs[i];
                 for (const bool fromClient : {true, false}) {
                     const pollfd& f = fds[1 + 2 * i + (fromClient ? 0 : 1)];
