@@ -21,8 +21,12 @@
 // first month shows and how soon Esc ends the press.
 //
 // Usage: bench_press [--rounds N] [--noindex-rounds N] [--no-server] [--no-noindex]
-//                    [--year YYYY] [--account CODE]
+//                    [--year YYYY] [--account CODE] [--server-dir DIR]
 // The data is generated afresh in a temporary folder. Prints medians and ratios; no pass or fail.
+// --server-dir: the server running in DIR (tests/server/fbserver.sh start DIR) instead of one of its
+// own. The Windows build runs under Wine through bench/press/run-windows.sh, which starts that
+// server: the server place and the project's driver only (no engine in Windows' client, no Qt
+// driver for Firebird in the Windows build).
 
 #include "analysis/FrmVantrel.h"
 #include "bench/common/BenchSupport.h"
@@ -63,17 +67,18 @@
 
 #include <firebird/Interface.h>
 
-#if defined(Q_OS_UNIX)
+#if defined(Q_OS_WIN)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <atomic>
-#include <thread>
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -81,6 +86,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -287,7 +293,46 @@ std::vector<double> plainQt(const QSqlDatabase& db, const QString& year, const Q
     return totals;
 }
 
-#if defined(Q_OS_UNIX)
+// The few socket calls the proxy makes, on either system's sockets.
+#if defined(Q_OS_WIN)
+using Socket = SOCKET;
+constexpr Socket NoSocket = INVALID_SOCKET;
+constexpr int ShutWrite = SD_SEND;
+int closeSocket(Socket s)
+{
+    return ::closesocket(s);
+}
+int pollSockets(pollfd* fds, std::size_t n, int ms)
+{
+    return ::WSAPoll(fds, ULONG(n), ms);
+}
+// Winsock is started before the first socket call, and ended as often.
+struct SocketLibrary {
+    SocketLibrary()
+    {
+        WSADATA data;
+        if (::WSAStartup(MAKEWORD(2, 2), &data) != 0)
+            die(QStringLiteral("Winsock did not start"));
+    }
+    ~SocketLibrary() { ::WSACleanup(); }
+    SocketLibrary(const SocketLibrary&) = delete;
+    SocketLibrary& operator=(const SocketLibrary&) = delete;
+};
+#else
+using Socket = int;
+constexpr Socket NoSocket = -1;
+constexpr int ShutWrite = SHUT_WR;
+int closeSocket(Socket s)
+{
+    return ::close(s);
+}
+int pollSockets(pollfd* fds, std::size_t n, int ms)
+{
+    return ::poll(fds, n, ms);
+}
+struct SocketLibrary {};
+#endif
+
 // A TCP proxy on 127.0.0.1 in front of the server that counts round trips: the times an answer
 // came back after the client had sent something since the last answer, which is what a client
 // waits for once each (on a network with 20 ms of latency, 20 ms each).
@@ -300,8 +345,8 @@ public:
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t n = sizeof a;
-        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_listen, 8) != 0
-            || ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+        if (m_listen == NoSocket || ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
+            || ::listen(m_listen, 8) != 0 || ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &n) != 0)
             die(QStringLiteral("the counting proxy cannot listen"));
         m_port = ntohs(a.sin_port);
         m_thread = std::thread([this] { run(); });
@@ -311,10 +356,10 @@ public:
         m_quit = true;
         m_thread.join();
         for (const Pair& p : m_pairs) {
-            ::close(p.client);
-            ::close(p.server);
+            closeSocket(p.client);
+            closeSocket(p.server);
         }
-        ::close(m_listen);
+        closeSocket(m_listen);
     }
     int port() const { return m_port; }
     // Round trips since the last reset, once the traffic has settled.
@@ -331,8 +376,8 @@ public:
 
 private:
     struct Pair {
-        int client;
-        int server;
+        Socket client;
+        Socket server;
         bool sentSinceAnswer;
     };
 
@@ -345,19 +390,21 @@ private:
                 fds.push_back({p.client, POLLIN, 0});
                 fds.push_back({p.server, POLLIN, 0});
             }
-            if (::poll(fds.data(), fds.size(), 50) <= 0)
+            if (pollSockets(fds.data(), fds.size(), 50) <= 0)
                 continue;
+            // The pairs polled: one accepted now waits for the next poll.
+            const std::size_t polled = m_pairs.size();
             if (fds[0].revents & POLLIN)
                 accept();
-            for (std::size_t i = 0; i < m_pairs.size(); ++i) {
+            for (std::size_t i = 0; i < polled; ++i) {
                 Pair& p = m_pairs[i];
                 for (const bool fromClient : {true, false}) {
                     const pollfd& f = fds[1 + 2 * i + (fromClient ? 0 : 1)];
                     if (!(f.revents & (POLLIN | POLLHUP)))
                         continue;
-                    const ssize_t got = ::read(fromClient ? p.client : p.server, buffer, sizeof buffer);
+                    auto got = ::recv(fromClient ? p.client : p.server, buffer, sizeof buffer, 0);
                     if (got <= 0) {
-                        ::shutdown(fromClient ? p.server : p.client, SHUT_WR);
+                        ::shutdown(fromClient ? p.server : p.client, ShutWrite);
                         continue;
                     }
                     if (fromClient) {
@@ -366,9 +413,9 @@ private:
                         p.sentSinceAnswer = false;
                         ++m_trips;
                     }
-                    const int to = fromClient ? p.server : p.client;
-                    for (ssize_t done = 0; done < got;) {
-                        const ssize_t w = ::write(to, buffer + done, std::size_t(got - done));
+                    const Socket to = fromClient ? p.server : p.client;
+                    for (decltype(got) done = 0; done < got;) {
+                        const auto w = ::send(to, buffer + done, std::size_t(got - done), 0);
                         if (w <= 0)
                             break;
                         done += w;
@@ -380,32 +427,32 @@ private:
 
     void accept()
     {
-        const int client = ::accept(m_listen, nullptr, nullptr);
-        if (client < 0)
+        const Socket client = ::accept(m_listen, nullptr, nullptr);
+        if (client == NoSocket)
             return;
-        const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+        const Socket server = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         a.sin_port = htons(quint16(m_target));
-        if (server < 0 || ::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            ::close(client);
-            if (server >= 0)
-                ::close(server);
+        if (server == NoSocket || ::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            closeSocket(client);
+            if (server != NoSocket)
+                closeSocket(server);
             return;
         }
         m_pairs.push_back({client, server, false});
     }
 
+    SocketLibrary m_sockets;
     int m_target;
-    int m_listen = -1;
+    Socket m_listen = NoSocket;
     int m_port = 0;
     std::vector<Pair> m_pairs;
     std::atomic<bool> m_quit{false};
     std::atomic<int> m_trips{0};
     std::thread m_thread;
 };
-#endif
 
 struct Place {
     QString label; // "embedded" or "server"
@@ -531,7 +578,8 @@ QString connectOptions(const QString& driver)
 {
     if (driver == QLatin1String("QIBASE"))
         return QStringLiteral("ISC_DPB_SQL_ROLE_NAME=RoleName");
-    return QStringLiteral("VENDORLIB=libfbclient.so.2;ROLE=RoleName;DIALECT=3;WAIT_ON_LOCKS=True;ISOLATION=ReadCommited");
+    return QStringLiteral("VENDORLIB=%1;ROLE=RoleName;DIALECT=3;WAIT_ON_LOCKS=True;ISOLATION=ReadCommited")
+        .arg(fixture::clientLibrary());
 }
 
 bool sameTotals(const std::vector<double>& a, const std::vector<double>& b)
@@ -706,7 +754,6 @@ void timeStop(Case& c, TFormVantrel* form, PaintCounter* counter)
     counter->armed = false;
 }
 
-#if defined(Q_OS_UNIX)
 // One press and one floor through a proxy that counts the round trips they make to the server.
 void countRoundTrips(Case& c, const std::function<double()>& press, Firebird::IMaster* master, const QString& year,
                      const QString& account, int serial)
@@ -734,7 +781,6 @@ void countRoundTrips(Case& c, const std::function<double()>& press, Firebird::IM
     DataModPub = was;
     useDefinitions(c, serial);
 }
-#endif
 
 // Inside the dialog's exec(), as ShowDlg runs it.
 void measureCase(Case& c, TFormVantrel* formPtr, Firebird::IMaster* master, const QString& year, const QString& account,
@@ -834,10 +880,8 @@ void measureCase(Case& c, TFormVantrel* formPtr, Firebird::IMaster* master, cons
     timeChartPaint(c, form.get(), lastTotals);
     if (!c.indexed)
         timeStop(c, form.get(), counter);
-#if defined(Q_OS_UNIX)
     if (c.place.port > 0 && c.indexed)
         countRoundTrips(c, press, master, year, account, serial);
-#endif
 
     db.close();
     db = QSqlDatabase();
@@ -865,13 +909,25 @@ void runCase(Case& c, Firebird::IMaster* master, const QString& year, const QStr
     DataModPub = nullptr;
 }
 
+// One of the project's bash scripts, paths as Linux names them (fixture::unixPath).
 void runScript(const QStringList& args, int timeoutMs)
 {
+#if defined(Q_OS_WIN)
+    // A Linux program under Wine: through the fixture (which waits 90 s at most), with the lock
+    // folder as Linux names it (the process's own variable holds a Windows path).
+    Q_UNUSED(timeoutMs)
+    const QString lock = fixture::unixPath(fixture::tempRoot() + QStringLiteral("/lock"));
+    const QStringList argv =
+        QStringList{QStringLiteral("env"), QStringLiteral("FIREBIRD_LOCK=") + lock, QStringLiteral("bash")} + args;
+    if (!fixture::unixCommand(argv))
+        die(QStringLiteral("failed: ") + args.join(QLatin1Char(' ')));
+#else
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QStringLiteral("bash"), args);
     if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         die(QStringLiteral("failed: ") + args.join(QLatin1Char(' ')));
+#endif
 }
 
 QString caseLabel(const Case& c)
@@ -945,7 +1001,11 @@ void report(const std::vector<Case>& cases)
         "chart:paint: the chart rendered into an image, nothing changed; chart:new: Series1 cleared, twelve bars\n"
         "added and the chart rendered; first shown: click to the chart's first paint; stopped: Esc sent at that\n"
         "paint, click to the end of the press, and the bars it left; last column: the driver class the press ran on.\n");
+#if defined(Q_OS_WIN)
+    std::printf("goals: none yet for the Windows library\n");
+#else
     std::printf("goals (index): press/floor <= 2.5 embedded, <= 1.3 on the server\n");
+#endif
 }
 
 } // namespace
@@ -957,6 +1017,7 @@ struct Options {
     bool noindex = true;
     QString year = QStringLiteral("2020");
     QString account = QStringLiteral("A000017");
+    QString serverDir; // a server running there (fbserver.sh start DIR) instead of one of our own
 };
 
 // False after the usage line for arguments it does not know.
@@ -977,12 +1038,22 @@ bool parseOptions(int argc, char** argv, Options* o)
             o->year = QString::fromLocal8Bit(argv[++i]);
         else if (a == "--account" && more)
             o->account = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--server-dir" && more)
+            o->serverDir = QString::fromLocal8Bit(argv[++i]);
         else {
             std::fprintf(stderr, "usage: bench_press [--rounds N] [--noindex-rounds N] [--no-server] [--no-noindex] "
-                                 "[--year YYYY] [--account CODE]\n");
+                                 "[--year YYYY] [--account CODE] [--server-dir DIR]\n");
             return false;
         }
     }
+#if defined(Q_OS_WIN)
+    // Under Wine the server is bench/press/run-windows.sh's, which stops it however the program ends.
+    if (o->serverDir.isEmpty() || !o->server) {
+        std::fprintf(stderr, "bench_press: under Wine, name the running server's folder with --server-dir DIR "
+                             "(bench/press/run-windows.sh does)\n");
+        return false;
+    }
+#endif
     return true;
 }
 
@@ -1005,9 +1076,19 @@ int main(int argc, char** argv)
     char arg0[] = "bench_press";
     char* qtArgv[] = {arg0, nullptr};
     BenchApplication app(qtArgc, qtArgv);
+    fixture::initFonts();
     QCoreApplication::addLibraryPath(fixture::binaryDir());
     toolkit::setErrorBoxHook(&errorBoxHook);
-    for (const char* d : {"QIBASE", "VANTRELFB"})
+#if defined(Q_OS_WIN)
+    // Windows' client has no engine of its own, and the Windows build has no Qt driver for
+    // Firebird: the project's driver on the server only.
+    const std::vector<bool> remotes{true};
+    const std::vector<const char*> drivers{"VANTRELFB"};
+#else
+    const std::vector<bool> remotes{false, true};
+    const std::vector<const char*> drivers{"QIBASE", "VANTRELFB"};
+#endif
+    for (const char* d : drivers)
         if (!QSqlDatabase::isDriverAvailable(QLatin1String(d)))
             die(QStringLiteral("driver %1 not available").arg(QLatin1String(d)));
 
@@ -1028,48 +1109,54 @@ int main(int argc, char** argv)
     }
     for (const Data& d : data) {
         note(QStringLiteral("generating %1 (%2 rows)").arg(d.file).arg(d.rows));
-        runScript({makeLarge, d.file, QString::number(d.rows), QStringLiteral("2000"), QStringLiteral("10"),
-                   QStringLiteral("2000"), d.indexed ? QStringLiteral("index") : QStringLiteral("noindex")},
+        runScript({fixture::unixPath(makeLarge), fixture::unixPath(d.file), QString::number(d.rows), QStringLiteral("2000"),
+                   QStringLiteral("10"), QStringLiteral("2000"), d.indexed ? QStringLiteral("index") : QStringLiteral("noindex")},
                   600000);
     }
 
-    const QString serverDir = root + QStringLiteral("/server");
+    const bool ownServer = server && options.serverDir.isEmpty();
+    const QString serverDir = ownServer ? root + QStringLiteral("/server") : options.serverDir;
     const QString serverScript = source + QStringLiteral("/tests/server/fbserver.sh");
+    const auto onServer = [&](const Data& d) -> QString {
+        return serverDir + QStringLiteral("/db/") + QFileInfo(d.file).fileName();
+    };
     fixture::Server srv;
     if (server) {
-        note(QStringLiteral("starting a private server"));
-        runScript({serverScript, QStringLiteral("start"), serverDir}, 60000);
+        if (ownServer) {
+            note(QStringLiteral("starting a private server"));
+            runScript({serverScript, QStringLiteral("start"), serverDir}, 60000);
+        }
         srv = fixture::serverIn(serverDir);
         if (!srv.available)
-            die(QStringLiteral("the private server gave no port or user"));
+            die(QStringLiteral("the server in %1 gave no port or user").arg(serverDir));
         for (const Data& d : data)
-            if (!QFile::copy(d.file, serverDir + QStringLiteral("/db/") + QFileInfo(d.file).fileName()))
+            if (!QFile::copy(d.file, onServer(d)))
                 die(QStringLiteral("cannot copy the data for the server"));
     }
 
-    QLibrary client(QStringLiteral("libfbclient.so.2"));
+    QLibrary client(fixture::clientLibrary());
     using MasterFunction = Firebird::IMaster* (*)();
     const auto entry = reinterpret_cast<MasterFunction>(client.resolve("fb_get_master_interface"));
     if (!entry)
-        die(QStringLiteral("libfbclient.so.2 not usable"));
+        die(fixture::clientLibrary() + QStringLiteral(" not usable: ") + client.errorString());
     Firebird::IMaster* master = entry();
 
     std::vector<Case> cases;
-    for (const bool remote : {false, true}) {
+    for (const bool remote : remotes) {
         if (remote && !server)
             continue;
         for (const Data& d : data) {
-            for (const char* driver : {"QIBASE", "VANTRELFB"}) {
+            for (const char* driver : drivers) {
                 Case c;
                 c.indexed = d.indexed;
                 c.dataLabel = d.label;
                 c.driver = QLatin1String(driver);
                 c.rounds = d.indexed ? rounds : noindexRounds;
                 c.warmup = d.indexed ? 5 : 1;
+                // The server is a Linux program: it opens the file by its Linux path.
                 if (remote)
-                    c.place = {QStringLiteral("server"),
-                               srv.databaseName(serverDir + QStringLiteral("/db/") + QFileInfo(d.file).fileName()), srv.user,
-                               srv.password, srv.port, serverDir + QStringLiteral("/db/") + QFileInfo(d.file).fileName()};
+                    c.place = {QStringLiteral("server"), srv.databaseName(fixture::unixPath(onServer(d))), srv.user,
+                               srv.password, srv.port, fixture::unixPath(onServer(d))};
                 else
                     c.place = {QStringLiteral("embedded"), d.file, QStringLiteral("SYSDBA"), QStringLiteral("embedded"), 0, d.file};
                 note(caseLabel(c) + QStringLiteral(", ") + c.driver);
@@ -1082,10 +1169,20 @@ int main(int argc, char** argv)
     std::printf("machine: %d cores; year %s, account %s; ACC_MAST over 2,000 accounts x 10 years, 1,000,000 rows "
                 "unless said\n",
                 QThread::idealThreadCount(), qPrintable(year), qPrintable(account));
+#if defined(Q_OS_WIN)
+    std::printf("the Windows library (%s) under Wine, client %s, against the Linux server on 127.0.0.1\n",
+                qPrintable(QSysInfo::buildCpuArchitecture()),
+                qPrintable(QFileInfo(fixture::clientLibrary()).fileName()));
+#endif
     report(cases);
     std::fflush(stdout);
 
-    if (server)
+    if (ownServer) {
         runScript({serverScript, QStringLiteral("stop"), serverDir}, 60000);
+    } else if (server) {
+        // Someone else's server: our copies go, the server stays.
+        for (const Data& d : data)
+            QFile::remove(onServer(d));
+    }
     return 0;
 }

@@ -11,15 +11,6 @@ void registerDriver()
     QCoreApplication::addLibraryPath(fixture::binaryDir());
 }
 
-QString clientLibrary()
-{
-#if defined(Q_OS_WIN)
-    return qEnvironmentVariable("VANTREL_FBCLIENT", QStringLiteral("fbclient.dll"));
-#else
-    return QStringLiteral("libfbclient.so.2");
-#endif
-}
-
 TestConnection::TestConnection(const QString& databaseName, const QString& options)
 {
     static int count = 0;
@@ -28,7 +19,7 @@ TestConnection::TestConnection(const QString& databaseName, const QString& optio
     m_db.setDatabaseName(databaseName);
 #if defined(Q_OS_WIN)
     // The client the project builds, by its full path, unless the case names one.
-    const QString client = clientLibrary();
+    const QString client = fixture::clientLibrary();
     if (!options.contains(QLatin1String("VENDORLIB=")))
         m_db.setConnectOptions(QStringLiteral("VENDORLIB=") + client + (options.isEmpty() ? QString() : QStringLiteral(";") + options));
     else

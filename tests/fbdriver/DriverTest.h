@@ -10,9 +10,6 @@ namespace drivertest {
 // Lets QSqlDatabase find the plugin built into <build>/sqldrivers. Call before any SQL.
 void registerDriver();
 
-// Firebird's client library the suites use: the system's on Linux, the project's build under Wine.
-QString clientLibrary();
-
 // A VANTRELFB connection under a unique name, removed when the object goes.
 class TestConnection
 {

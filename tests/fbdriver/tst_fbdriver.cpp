@@ -341,7 +341,7 @@ void TestFbDriver::makeArrayDatabase()
     QList<drivertest::ArrayValue> values;
     for (const ArrayCase& a : arrayCases())
         values.append({a.column, a.written});
-    const QString written = drivertest::writeArrays(drivertest::clientLibrary(), m_arrayDatabase->databaseName(),
+    const QString written = drivertest::writeArrays(fixture::clientLibrary(), m_arrayDatabase->databaseName(),
                                                     m_arrayDatabase->user(), m_arrayDatabase->password(),
                                                     QStringLiteral("ARRAYS"), QStringLiteral("ID"), 1, values);
     QVERIFY2(written.isEmpty(), qPrintable(written));
