@@ -494,6 +494,9 @@ public:
     bool armed = false;
     Clock::time_point firstChartPaint;
     std::function<void()> onFirstChartPaint;
+    // Whether the chart has the press's data: its paints before that (the press clears it first)
+    // show nothing of the press.
+    std::function<bool()> chartHasData;
 
     void arm()
     {
@@ -506,7 +509,7 @@ protected:
     {
         if (event->type() == QEvent::Paint && (watched == m_grid || watched == m_chart)) {
             ++count;
-            if (watched == m_chart && armed) {
+            if (watched == m_chart && armed && (!chartHasData || chartHasData())) {
                 armed = false;
                 firstChartPaint = Clock::now();
                 if (onFirstChartPaint)
@@ -798,6 +801,7 @@ void measureCase(Case& c, TFormVantrel* formPtr, Firebird::IMaster* master, cons
     form->Ed_AccNo->setMaxLength(32767);
     form->Ed_AccNo->setText(account);
     auto* counter = new PaintCounter(form.get(), form->zebdbgrid1->viewport(), form->Chart1);
+    counter->chartHasData = [f = form.get()] { return f->Series1->count() > 0; };
     const auto counterGone = qScopeGuard([counter] { delete counter; });
     form->zebdbgrid1->viewport()->installEventFilter(counter);
     form->Chart1->installEventFilter(counter);
