@@ -1003,8 +1003,9 @@ void report(const std::vector<Case>& cases)
         "floor,bare: the floor with the markers compared as they are (\"YY = ?\") instead of cast to varchar;\n"
         "prepares: statements prepared per press; paints/press: grid and chart paint events in one press;\n"
         "chart:paint: the chart rendered into an image, nothing changed; chart:new: Series1 cleared, twelve bars\n"
-        "added and the chart rendered; first shown: click to the chart's first paint; stopped: Esc sent at that\n"
-        "paint, click to the end of the press, and the bars it left; last column: the driver class the press ran on.\n");
+        "added and the chart rendered; first shown: click to the chart's first paint with a bar of the press;\n"
+        "stopped: Esc sent at that paint, click to the end of the press, and the bars it left; last column: the\n"
+        "driver class the press ran on.\n");
 #if defined(Q_OS_WIN)
     std::printf("goals: none yet for the Windows library\n");
 #else
