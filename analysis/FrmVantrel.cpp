@@ -327,6 +327,8 @@ void TFormVantrel::bsSkinButton1Click()
     if (m_pressing)
         return;
     m_pressing = true;
+    if (toolkit::SqlConnection* c = SQLDataSet1->connection())
+        c->expectCalls();
     m_stopRequested = false;
     m_monthsRead = 0;
     // However the press ends (done, stopped, a database error), the dialog is left as it was.

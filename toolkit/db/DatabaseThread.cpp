@@ -91,6 +91,17 @@ bool DatabaseThread::whileRunning(const std::function<void()>& f)
     return true;
 }
 
+void DatabaseThread::wake()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_woken = true;
+    }
+    m_work.notify_one();
+}
+
 void DatabaseThread::finish()
 {
     if (!m_thread.joinable())
@@ -119,9 +130,13 @@ void DatabaseThread::run()
         Call* call = nullptr;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_work.wait(lock, [this] { return !m_queue.empty() || m_quit; });
-            if (m_queue.empty())
-                return;
+            m_work.wait(lock, [this] { return !m_queue.empty() || m_quit || m_woken; });
+            m_woken = false;
+            if (m_queue.empty()) {
+                if (m_quit)
+                    return;
+                continue; // woken ahead of a call: look for it
+            }
             call = m_queue.front();
             m_queue.pop_front();
             m_queued.fetch_sub(1, std::memory_order_relaxed);

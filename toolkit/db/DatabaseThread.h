@@ -51,6 +51,9 @@ public:
     // Runs f (from another thread) while a call is running, so that what f ends is that call's;
     // false when none is.
     bool whileRunning(const std::function<void()>& f);
+    // A call is coming soon: a sleeping thread wakes and looks for it (waking takes tens of
+    // microseconds, which the caller's own work until then hides). Nothing when not started.
+    void wake();
     // Ends the thread once the queued calls are done.
     void finish();
     // The caller is on this thread.
@@ -66,6 +69,7 @@ private:
     std::atomic<int> m_queued{0};
     bool m_running = false;
     bool m_quit = false;
+    bool m_woken = false;
     std::thread m_thread;
     std::atomic<std::thread::id> m_id{};
 };

@@ -97,6 +97,9 @@ public:
 
     // A call is running on the connection's thread (the caller waits for it).
     bool isBusy() const { return m_busy > 0; }
+    // Statements follow soon (an action begins): the connection's thread, asleep since the last
+    // one, wakes meanwhile instead of on the first call.
+    void expectCalls() { m_thread.wake(); }
     // The wait in progress has outlasted GraceMs: events are let through.
     bool isWaiting() const { return m_waiting; }
     // Cancels the wait in progress (the user asked to stop): a statement is cancelled on the server
