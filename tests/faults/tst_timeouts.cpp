@@ -192,24 +192,27 @@ private:
     bool m_connected = false;
 };
 
+// What the process holds now is what it held before. On Windows: no more sockets than before; its
+// threads are only counted, not named, and the system's pools (Wine's among them) start and end
+// threads of their own meanwhile.
+bool asBefore(const QString& now, const QString& baseline)
+{
+#if defined(Q_OS_WIN)
+    static const QRegularExpression sockets(QStringLiteral("sockets (\\d+)"));
+    return sockets.match(now).captured(1).toInt() <= sockets.match(baseline).captured(1).toInt();
+#else
+    return now == baseline;
+#endif
+}
+
 // Nothing the client or the connection started is left once the threads that are ending have
 // ended (the client's own threads end a moment after the detach).
 bool nothingLeft(const QString& baseline)
 {
-    // On Windows no more sockets than before. Its threads are only counted, not named, and the
-    // system's pools (Wine's among them) start and end threads of their own meanwhile.
-    const auto within = [&baseline](const QString& now) {
-#if defined(Q_OS_WIN)
-        static const QRegularExpression sockets(QStringLiteral("sockets (\\d+)"));
-        return sockets.match(now).captured(1).toInt() <= sockets.match(baseline).captured(1).toInt();
-#else
-        return now == baseline;
-#endif
-    };
     QString now;
     for (int waited = 0; waited <= 5000; waited += 250) {
         now = resources();
-        if (within(now))
+        if (asBefore(now, baseline))
             return true;
         QTest::qWait(250);
     }
@@ -500,7 +503,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         {
             const QString now = resources();
-            QVERIFY2(now == baseline, qPrintable(now + QStringLiteral("\n  was ") + baseline));
+            QVERIFY2(asBefore(now, baseline), qPrintable(now + QStringLiteral("\n  was ") + baseline));
         }
     }
 
