@@ -127,7 +127,28 @@ e2e_type 2025
 e2e_keys Return
 e2e_type 4101
 e2e_keys Return Return space # the name looked up, then 查詢
-sleep 3
+# The press is over when the host's attachment has read the account's rows of the year and holds no
+# transaction (the statement is let go once the press ends): the next keys go to the dialog then.
+rows=$(isql-fb -q -user SYSDBA -password "$password" 2>&1 <<SQL | awk 'NF { print $1; exit }'
+connect '127.0.0.1/$port:$sample';
+set heading off;
+select count(*) from ACC_MAST where YY = '2025' and ACC_NO = '4101';
+SQL
+)
+press_over() {
+  local n
+  n=$(isql-fb -q -user SYSDBA -password "$password" 2>/dev/null <<SQL | awk 'NF { print $1; exit }'
+connect '127.0.0.1/$port:$sample';
+set heading off;
+select count(*) from MON\$ATTACHMENTS a join MON\$RECORD_STATS r on r.MON\$STAT_ID = a.MON\$STAT_ID
+ where a.MON\$ATTACHMENT_ID <> current_connection and a.MON\$REMOTE_PROCESS containing 'vantrel-host'
+   and r.MON\$RECORD_IDX_READS + r.MON\$RECORD_SEQ_READS >= $rows
+   and not exists (select 1 from MON\$TRANSACTIONS t where t.MON\$ATTACHMENT_ID = a.MON\$ATTACHMENT_ID);
+SQL
+)
+  [ "${n:-0}" -ge 1 ]
+}
+e2e_until "$E2E_TIMEOUT" press_over || e2e_fail "export: the press did not end (the account has $rows rows in 2025)"
 e2e_step export-query
 e2e_keys Tab Tab # from 查詢 past the exit button to the grid
 mapfile -t known < <(e2e_visible_windows)
