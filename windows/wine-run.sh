@@ -36,7 +36,20 @@ done < <(env)
 # wineserver runs: the program writes to a file, which the caller's pipe never waits on.
 log=$(mktemp "${TMPDIR:-/tmp}/wine-run-XXXXXX")
 rc=0
-timeout -k 10 "${VANTREL_WINE_TIMEOUT:-900}" wine "$@" </dev/null >"$log" 2>&1 || rc=$?
+timeout -k 10 "${VANTREL_WINE_TIMEOUT:-900}" wine "$@" </dev/null >"$log" 2>&1 &
+child=$!
+# Ended from outside (a test that gives up): the program ends too, rather than stay on screen until
+# the time limit, where the next test would find its window.
+trap 'kill -TERM "$child" 2>/dev/null || true' TERM INT HUP
+while :; do
+  if wait "$child"; then
+    rc=0
+    break
+  else
+    rc=$?
+  fi
+  kill -0 "$child" 2>/dev/null || break
+done
 cat "$log"
 rm -f "$log"
 exit "$rc"
