@@ -170,16 +170,11 @@ bool badSeconds(const QString& text)
     return !ok || n < 1 || n > 3600;
 }
 
-void checkOpen(const IniFile& ini)
+// c opened as Halvane from the definitions the settings name: the error it gives (no driver can be
+// made here), a driver request noted afresh.
+QString openMessage(toolkit::SqlConnection& c)
 {
-    const QString driverName = ini.value(QStringLiteral("Halvane"), QStringLiteral("DriverName"));
-    const QString database = ini.value(QStringLiteral("Halvane"), QStringLiteral("Database"));
-    const QString password = ini.value(QStringLiteral("Halvane"), QStringLiteral("Password"));
-    const QString library = driverName.isEmpty() ? QString() : ini.value(driverName, QStringLiteral("LibraryName"));
-    const QString vendor = driverName.isEmpty() ? QString() : ini.value(driverName, QStringLiteral("VendorLib"));
-
     fuzz::driverRequest() = fuzz::DriverRequest();
-    toolkit::SqlConnection c;
     c.setConnectionName(QStringLiteral("Halvane"));
     c.setLoadParamsOnConnect(true);
     QString message;
@@ -192,6 +187,19 @@ void checkOpen(const IniFile& ini)
         check(false, "an exception that is not toolkit::Error");
     }
     check(!c.connected(), "connected without a driver");
+    return message;
+}
+
+void checkOpen(const IniFile& ini)
+{
+    const QString driverName = ini.value(QStringLiteral("Halvane"), QStringLiteral("DriverName"));
+    const QString database = ini.value(QStringLiteral("Halvane"), QStringLiteral("Database"));
+    const QString password = ini.value(QStringLiteral("Halvane"), QStringLiteral("Password"));
+    const QString library = driverName.isEmpty() ? QString() : ini.value(driverName, QStringLiteral("LibraryName"));
+    const QString vendor = driverName.isEmpty() ? QString() : ini.value(driverName, QStringLiteral("VendorLib"));
+
+    toolkit::SqlConnection c;
+    const QString message = openMessage(c);
     check(isKnownError(message), "an error message of unknown form");
     // (A message of fixed words may hold a short password by chance; one about the database file
     // names the file, whatever it holds.)
@@ -249,16 +257,8 @@ void checkOpen(const IniFile& ini)
 // A definitions file that is no text: the connection names it, and asks for no driver.
 void checkNoText()
 {
-    fuzz::driverRequest() = fuzz::DriverRequest();
     toolkit::SqlConnection c;
-    c.setConnectionName(QStringLiteral("Halvane"));
-    c.setLoadParamsOnConnect(true);
-    QString message;
-    try {
-        c.open();
-    } catch (const toolkit::Error& e) {
-        message = e.message();
-    }
+    const QString message = openMessage(c);
     check(message == QStringLiteral("定義檔「%1」不是文字檔（應為 UTF-8、帶位元組順序記號的 UTF-16 或系統的字碼頁）")
                          .arg(QDir::toNativeSeparators(g_file)),
           "a file that is no text not named as such");
