@@ -16,13 +16,7 @@
 set -euo pipefail
 BUILD=${1:?build folder} SRC=${2:?source folder} OUT=${3:?output folder} WINEDIR=${4:?wine folder}
 HOST=$BUILD/tests/guest-host/guest-host.exe
-. "$SRC/tests/e2e/lib.sh"
-e2e_init
-BUILD=$(cd "$BUILD" && pwd) WINEDIR=$(cd "$WINEDIR" && pwd)
-export DISPLAY
-DISPLAY=$(cat "$WINEDIR/display")
-unset QT_QPA_PLATFORM VANTREL_QPA_PLATFORM # the Windows platform, as at a site
-E2E_TIMEOUT=${E2E_TIMEOUT:-60}
+. "$SRC/tests/windows/wine-e2e.sh"
 TITLE='收入費用分析'
 HOST_SPOT=(60 100) # inside the host's window (20, 20, 400 x 300), beside the centred dialog
 QUERY=(625 25)     # the dialog's 查詢 button (analysis/FrmVantrel.ui), from its top left

@@ -10,13 +10,7 @@
 set -euo pipefail
 BUILD=${1:?build folder} SRC=${2:?source folder} OUT=${3:?output folder} WINEDIR=${4:?wine folder}
 HOST=$BUILD/vantrel-host.exe
-. "$SRC/tests/e2e/lib.sh"
-e2e_init
-BUILD=$(cd "$BUILD" && pwd) WINEDIR=$(cd "$WINEDIR" && pwd)
-export DISPLAY
-DISPLAY=$(cat "$WINEDIR/display")
-unset QT_QPA_PLATFORM VANTREL_QPA_PLATFORM # the Windows platform, as at a site
-E2E_TIMEOUT=${E2E_TIMEOUT:-60}
+. "$SRC/tests/windows/wine-e2e.sh"
 
 SITE="$WORK/site/Vantrel 網站"
 PROGRAM=$WORK/program
